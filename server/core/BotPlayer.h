@@ -1,0 +1,63 @@
+// A headless player that speaks the protocol: joins, gets ready, plays every hand with the bot
+// strategy and gets ready again. It only turns server message bodies into request bodies and times;
+// the caller moves the bytes (over TCP in cardhall-bot, straight into a GameServer in tests).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Cards.h"
+#include "core/GameServer.h"
+
+namespace hallserver {
+
+class BotPlayer {
+public:
+    BotPlayer(std::uint64_t seed, Micros moveMin, Micros moveMax);
+
+    // Requests to send once connected: query and add.
+    void start(Micros now);
+    // One server message body.
+    void onMessage(const char* data, std::size_t size, Micros now);
+    // The time the next move is due, kNoDeadline when none.
+    Micros dueAt() const { return moveAt_; }
+    // Makes the move if it is due (it goes to outbox()).
+    void advance(Micros now);
+
+    // Request bodies waiting to be sent, oldest first; the caller empties it.
+    std::vector<std::string>& outbox() { return outbox_; }
+
+    int desk() const { return desk_; }
+    int site() const { return site_; }
+    const Hand& hand() const { return hand_; }
+    std::uint64_t handsOver() const { return handsOver_; }
+    std::uint64_t messages() const { return messages_; }
+    std::uint64_t moves() const { return moves_; }
+    // Times from a move request to the server's report of that move.
+    std::vector<Micros>& latencies() { return latencies_; }
+
+private:
+    void sendReady();
+
+    Rng rng_;
+    Micros moveMin_, moveMax_;
+    int desk_ = -1;
+    int site_ = -1;
+    Hand hand_;
+    std::vector<int> lastPlay_;  // the play to beat; empty when leading
+    Micros moveAt_ = kNoDeadline;
+    Micros sentAt_ = -1;
+    std::vector<std::string> outbox_;
+    std::vector<Micros> latencies_;
+    std::uint64_t handsOver_ = 0;
+    std::uint64_t messages_ = 0;
+    std::uint64_t moves_ = 0;
+};
+
+// Request texts, written as the client writes them.
+std::string readyRequest(int desk, int site);
+std::string leaveRequest(int desk, int site);
+std::string playRequest(int desk, int site, const std::vector<int>& cards);  // empty cards: a pass
+
+}  // namespace hallserver
