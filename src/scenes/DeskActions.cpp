@@ -50,6 +50,7 @@ void CDeskScene::onNoputClicked(Ref* /*sender*/, TouchEventType type) {
     m_putButton->setVisible(false);
     m_noputButton->setVisible(false);
     updateHintButton();
+    notePlaySent({});
     CMessageQueue::getInstance()->sendMessage(makePassRequest(m_desk, m_site));
 }
 
@@ -89,6 +90,7 @@ void CDeskScene::onPutClicked(Ref* /*sender*/, TouchEventType type) {
     if (!m_handCards.empty()) {
         layoutHand();
     }
+    notePlaySent(selection);
     CMessageQueue::getInstance()->sendMessage(makePlayRequest(m_desk, m_site, selection));
 }
 
@@ -122,11 +124,14 @@ void CDeskScene::countdownTick(float /*dt*/) {
             m_turnSite = -1;
             return;
         }
-        request = makeAutoLeadRequest(m_desk, m_site, m_handCards.front()->cardCode);
+        const int code = m_handCards.front()->cardCode;
+        request = makeAutoLeadRequest(m_desk, m_site, code);
+        notePlaySent({code});
         removeHandCard(0);
         layoutHand();
     } else {
         request = makePassRequest(m_desk, m_site);
+        notePlaySent({});
     }
     CMessageQueue::getInstance()->sendMessage(request);
     m_turnSite = -1;

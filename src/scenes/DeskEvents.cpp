@@ -58,6 +58,7 @@ void CDeskScene::pollMessage(float /*dt*/) {
         }
     } else if (opt == "start") {
         startGame();
+        m_playPending = false;
         playDeskSound(kDealSound);
         // Codes that name no card are left out of the hand.
         std::vector<int> codes = validCodes(msg->cards);
@@ -121,6 +122,7 @@ void CDeskScene::endHand() {
     m_leaveWarned = false;
     resetTable(m_site);
     m_turnSite = -1;
+    m_playPending = false;
     m_readyButton->setVisible(true);
     m_readyButton->setEnabled(true);
     updateHintButton();
@@ -139,6 +141,7 @@ void CDeskScene::resetTable(int site) {
     m_deskScoreLabel->setString("0");
     if (site == -1) {
         removeAllHandCards();
+        m_playPending = false;
         m_noputButton->setVisible(false);
         m_putButton->setVisible(false);
         updateHintButton();
@@ -175,6 +178,11 @@ void CDeskScene::showPlay(std::shared_ptr<stMsg> msg) {
         seat->overLabel->setVisible(true);
     }
     seat->countdownLabel->setVisible(false);
+    // Codes that name no card are neither drawn nor kept as the play to beat.
+    const std::vector<int> codes = validCodes(msg->cards);
+    if (msg->per == m_site) {
+        followOwnPlay(codes);
+    }
     if (msg->cards.empty()) {
         seat->passLabel->setVisible(true);
         playDeskSound(kPassSound);
@@ -182,8 +190,6 @@ void CDeskScene::showPlay(std::shared_ptr<stMsg> msg) {
     }
     playDeskSound(kPlaySound);
     m_lastPlay.clear();
-    // Codes that name no card are neither drawn nor kept as the play to beat.
-    const std::vector<int> codes = validCodes(msg->cards);
     for (int code : codes) {
         CardSprite* card = CardSprite::createWithCode(code);
         if (card == nullptr) {
@@ -231,6 +237,43 @@ void CDeskScene::startTurn(std::shared_ptr<stMsg> msg) {
         m_putButton->setEnabled(true);
         resetHint();
         updateHintButton();
+    } else {
+        hideTurnButtons();
+    }
+}
+
+void CDeskScene::hideTurnButtons() {
+    m_putButton->setVisible(false);
+    m_putButton->setEnabled(false);
+    m_noputButton->setVisible(false);
+    m_noputButton->setEnabled(false);
+    updateHintButton();
+}
+
+void CDeskScene::notePlaySent(const std::vector<int>& cards) {
+    m_sentPlay = cards;
+    sortCards(m_sentPlay);
+    m_playPending = true;
+}
+
+void CDeskScene::followOwnPlay(const std::vector<int>& played) {
+    std::vector<int> reported = played;
+    sortCards(reported);
+    const bool pending = m_playPending;
+    m_playPending = false;
+    if (pending && reported == m_sentPlay) {
+        return;  // the desk took these cards out when it sent them
+    }
+    // The server played for the seat, so a play this desk sent meanwhile came too late to count.
+    bool changed = false;
+    if (pending && !m_sentPlay.empty()) {
+        putBackInHand(m_sentPlay);
+        changed = true;
+    }
+    m_sentPlay.clear();
+    changed = takeFromHand(played) || changed;
+    if (changed && !m_handCards.empty()) {
+        layoutHand();
     }
 }
 

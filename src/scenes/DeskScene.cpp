@@ -2,6 +2,7 @@
 #include "scenes/DeskScene.h"
 
 #include "cards/CardSprite.h"
+#include "rules/CardRules.h"
 
 USING_NS_CC;
 
@@ -276,4 +277,37 @@ void CDeskScene::removeAllHandCards() {
     }
     m_handCards.clear();
     m_lastTouchedCard = nullptr;
+}
+
+bool CDeskScene::takeFromHand(const std::vector<int>& codes) {
+    bool taken = false;
+    for (int code : codes) {
+        for (std::size_t i = 0; i < m_handCards.size(); ++i) {
+            if (m_handCards[i]->cardCode == code) {
+                removeHandCard(i);
+                taken = true;
+                break;
+            }
+        }
+    }
+    return taken;
+}
+
+void CDeskScene::putBackInHand(const std::vector<int>& codes) {
+    // Each card is drawn over its left neighbour because it was added after it, so the hand is
+    // dealt again in order rather than a card slipped in between.
+    std::vector<int> all;
+    for (const CardSprite* card : m_handCards) {
+        all.push_back(card->cardCode);
+    }
+    all.insert(all.end(), codes.begin(), codes.end());
+    sortCards(all);
+    removeAllHandCards();
+    for (int code : all) {
+        if (CardSprite* card = CardSprite::createWithCode(code)) {
+            card->setPosition(Vec2(0, kHandY));
+            addChild(card, 1);
+            m_handCards.push_back(card);
+        }
+    }
 }

@@ -117,6 +117,19 @@ private:
     void endHand();
     // Replaces the desk with a new hall.
     void returnToHall();
+    // The server reports what the own seat played. When that is not the play this desk sent (the
+    // server acted for the seat while the desk could not, say behind a message box), the hand is
+    // made to match: the reported cards leave it, and a play of ours that the server did not take
+    // comes back.
+    void followOwnPlay(const std::vector<int>& played);
+    // Notes the play (empty: a pass) just sent for the own seat, until the server reports it.
+    void notePlaySent(const std::vector<int>& cards);
+    // Removes, for each code, the leftmost hand card of that code; true when any card went.
+    bool takeFromHand(const std::vector<int>& codes);
+    // Deals the codes back into the hand at their sorted places.
+    void putBackInHand(const std::vector<int>& codes);
+    // The turn has gone to another seat: the own turn's buttons go.
+    void hideTurnButtons();
     // The hint button stands with the play button, unless the ready button takes its place.
     void updateHintButton();
     // Forgets the plays offered so far: the next hint starts again from the weakest.
@@ -148,4 +161,7 @@ private:
     std::vector<std::vector<int>> m_hintPlays;
     bool m_hintSearched = false;
     std::size_t m_hintNext = 0;
+    // The play (or pass, when empty) sent for the own seat that the server has not reported yet.
+    std::vector<int> m_sentPlay;
+    bool m_playPending = false;
 };
