@@ -1,6 +1,7 @@
 #include "net/MessageQueue.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #undef MessageBox
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -83,33 +85,106 @@ ssize_t recvSome(CMessageQueue::SocketHandle s, char* data, std::size_t size, co
 }
 #endif
 
-// connect() that a signal cannot break: an interrupted connect goes on in the background, so wait
-// for it to finish and take its outcome.
-bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr) {
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), static_cast<socklen_t>(sizeof addr)) == 0) {
-        return true;
-    }
+// How long a connection attempt may take: a server that never answers (its accept queue full, its
+// packets dropped) must not hold the start for the system's own time-out of minutes.
+constexpr int kConnectTimeoutMs = 10000;
+
 #ifdef _WIN32
-    return false;
-#else
-    if (errno != EINTR) {
+std::string socketErrorText(int error) {
+    return "Winsock error " + std::to_string(error);
+}
+
+// Connects within kConnectTimeoutMs: a non-blocking connect, then a wait for the socket to become
+// writable (connected) or to report an error. False with the reason when it fails or times out.
+bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason) {
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        reason = socketErrorText(WSAGetLastError());
         return false;
     }
-    for (;;) {
-        pollfd p{s, POLLOUT, 0};
-        int r = ::poll(&p, 1, -1);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
+    bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!connected) {
+        const int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            reason = socketErrorText(error);
             return false;
+        }
+        // select rather than WSAPoll, which misses a refused connection on older Windows.
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval wait{kConnectTimeoutMs / 1000, (kConnectTimeoutMs % 1000) * 1000};
+        const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+        if (ready == 0) {
+            reason = "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s";
+            return false;
+        }
+        int soError = 0;
+        int len = sizeof soError;
+        if (ready < 0) {
+            soError = WSAGetLastError();
+        } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len) != 0) {
+            soError = WSAGetLastError();
+        }
+        if (soError != 0) {
+            reason = socketErrorText(soError);
+            return false;
+        }
+        connected = true;
+    }
+    u_long blocking = 0;
+    ::ioctlsocket(s, FIONBIO, &blocking);
+    return connected;
+}
+#else
+// Connects within kConnectTimeoutMs: a non-blocking connect, then a wait for the socket to become
+// writable, which it does when the connection is made or has failed. A signal does not cut the wait
+// short. False with the reason when it fails or times out; the socket is blocking again after.
+bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason) {
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), static_cast<socklen_t>(sizeof addr)) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{s, POLLOUT, 0};
+            const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready < 0) {
+                reason = std::strerror(errno);
+                return false;
+            }
+            if (ready == 0) {
+                reason = "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s";
+                return false;
+            }
+            break;
         }
         int error = 0;
         socklen_t len = sizeof error;
-        return ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            reason = std::strerror(error);
+            return false;
+        }
     }
-#endif
+    return ::fcntl(s, F_SETFL, flags) == 0;
 }
+#endif
 
 std::mutex& traceOutputMutex() {
     static std::mutex m;
@@ -170,13 +245,19 @@ bool CMessageQueue::connectServer() {
     addr.sin_addr.s_addr = ::inet_addr(host.c_str());
     // inet_addr's error value is also the broadcast address, which a client never connects to.
     if (addr.sin_addr.s_addr == INADDR_NONE) {
+        std::fprintf(stderr, "cardhall: cannot connect to \"%s\" port %u: not an IPv4 address\n",
+                     host.c_str(), unsigned(m_port));
         return false;
     }
     SocketHandle s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == kNoSocket) {
+        std::fprintf(stderr, "cardhall: cannot make a socket: %s\n", std::strerror(errno));
         return false;
     }
-    if (!connectSocket(s, addr)) {
+    std::string reason;
+    if (!connectSocket(s, addr, reason)) {
+        std::fprintf(stderr, "cardhall: cannot connect to %s port %u: %s\n", host.c_str(), unsigned(m_port),
+                     reason.c_str());
         closeSocket(s);
         return false;
     }

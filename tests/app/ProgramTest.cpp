@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "ChildProcess.h"
 #include "ScriptedServer.h"
 
@@ -83,11 +90,73 @@ TEST(Program, OptionsAreCheckedAndDocumented) {
     }
 }
 
-TEST(Program, WithNothingListeningItShowsOneBoxAndEnds) {
-    Program p(headless(ScriptedServer::unusedPort(), {"--frames", "600"}));
-    EXPECT_NE(p.wait(), -1);  // ends by itself, without a crash
-    EXPECT_EQ(p.linesStartingWith("{\"messagebox\""), std::vector<std::string>{kConnectBoxLine})
-        << p.stderrText();
+#ifndef _WIN32
+// A listener whose accept queue is full and never emptied: the system drops further connection
+// requests, so a connect to it gets no answer at all.
+class SilentListener {
+public:
+    SilentListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            ADD_FAILURE() << "no listener";
+            return;
+        }
+        m_port = ntohs(addr.sin_port);
+        // Connections that fill the queue; the ones beyond it stay pending.
+        for (int i = 0; i < 4; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(s, reinterpret_cast<sockaddr*>(&addr), len);
+            m_fillers.push_back(s);
+        }
+    }
+    ~SilentListener() {
+        for (int s : m_fillers) {
+            ::close(s);
+        }
+        ::close(m_listener);
+    }
+    unsigned short port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::vector<int> m_fillers;
+};
+#endif
+
+TEST(Program, WithoutAServerItShowsOneBoxSoonAndSaysWhy) {
+    struct Case {
+        const char* what;
+        unsigned short port;
+        const char* reason;
+    };
+#ifndef _WIN32
+    SilentListener silent;
+#endif
+    const Case cases[] = {
+        {"nothing listening", ScriptedServer::unusedPort(), ""},
+#ifndef _WIN32
+        {"a listener that never accepts", silent.port(), "no answer within 10 s"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        Program p(headless(c.port, {"--frames", "600"}));
+        EXPECT_NE(p.wait(), -1);  // ends by itself, without a crash
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, std::chrono::seconds(15));
+        EXPECT_EQ(p.linesStartingWith("{\"messagebox\""), std::vector<std::string>{kConnectBoxLine})
+            << p.stderrText();
+        const std::string where = "cannot connect to 127.0.0.1 port " + std::to_string(c.port) + ": ";
+        EXPECT_NE(p.stderrText().find(where + c.reason), std::string::npos) << p.stderrText();
+    }
 }
 
 TEST(Program, VersionMismatchEndsTheRunWithStatusZero) {
