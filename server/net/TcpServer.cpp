@@ -34,6 +34,13 @@ int openSpareDescriptor() {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+// 127.0.0.0/8 and ::1, also as an IPv4 address mapped into IPv6 (a dual-stack listener).
+bool isLoopback(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).is_loopback();
+    return address.is_loopback();
+}
+
 }  // namespace
 
 TcpServer::TcpServer(asio::io_context& io, const NetConfig& net, const ServerConfig& game)
@@ -183,14 +190,16 @@ void TcpServer::admit(asio::ip::tcp::socket socket) {
         return;
     }
     std::string address = peer.address().to_string();
-    std::size_t& fromAddress = perAddress_[address];
-    if (net_.maxPerAddress > 0 && fromAddress >= net_.maxPerAddress) {
-        ++stats_.refused;
-        refuse("--max-per-address",
-               std::to_string(fromAddress) + " connections from " + address + " already");
-        return;
+    if (!(net_.loopbackUncapped && isLoopback(peer.address()))) {
+        std::size_t& fromAddress = perAddress_[address];
+        if (net_.maxPerAddress > 0 && fromAddress >= net_.maxPerAddress) {
+            ++stats_.refused;
+            refuse("--max-per-address",
+                   std::to_string(fromAddress) + " connections from " + address + " already");
+            return;
+        }
+        ++fromAddress;
     }
-    ++fromAddress;
     auto conn = std::make_shared<Connection>(io_);
     conn->id = nextId_++;
     conn->socket = std::move(socket);

@@ -29,7 +29,10 @@ struct NetConfig {
     Micros handshakeTimeout = 10 * kSecond;
     Micros hallIdleTimeout = 60 * kSecond;  // a connection not seated that sends nothing is closed
     std::size_t maxPerAddress = 32;         // connections from one peer address; 0: no limit
-    unsigned maxRequestRate = 20;           // requests a second, bursts up to twice that; 0: no limit
+    // Peers on a loopback address are this machine (local tools, bots, a proxy in front): the cap
+    // per address leaves them alone.
+    bool loopbackUncapped = true;
+    unsigned maxRequestRate = 20;  // requests a second, bursts up to twice that; 0: no limit
 };
 
 struct NetStats {
@@ -65,7 +68,7 @@ private:
         explicit Connection(asio::io_context& io) : socket(io), deadline(io) {}
         ConnId id = 0;
         asio::ip::tcp::socket socket;
-        std::string address;  // the peer's, counted in perAddress_
+        std::string address;  // the peer's, counted in perAddress_ unless it is spared the cap
         // One timer per connection stands for both deadlines below. It is moved only when a deadline
         // comes earlier than it; when it fires early it is set again, so a request costs no timer call.
         asio::steady_timer deadline;

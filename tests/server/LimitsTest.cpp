@@ -1,6 +1,7 @@
 // The server's limits on loopback: silent, slow, idle and hasty connections are closed in time and
 // never lock honest players out. Hostile clients come from other loopback addresses (127.0.0.2 and
-// on), so that the cap per address does not touch the honest ones. Timeouts are made short.
+// on), so that the cap per address does not touch the honest ones; the tests of that cap count
+// loopback peers, which the server otherwise spares. Timeouts are made short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,8 +41,9 @@ std::size_t closedCount(std::vector<std::unique_ptr<NetClient>>& clients) {
 }  // namespace
 
 TEST(ServerLimits, SilentConnectionsFromOneAddressLockNobodyOutAndAreClosedInTime) {
-    NetConfig net;  // the defaults, but for a short handshake timeout
+    NetConfig net;  // the defaults, but for a short handshake timeout and loopback peers capped
     net.handshakeTimeout = kSecond;
+    net.loopbackUncapped = false;
     ServerThread s(net);
     std::vector<std::unique_ptr<NetClient>> silent;
     for (int i = 0; i < 200; ++i) {
@@ -62,6 +64,30 @@ TEST(ServerLimits, SilentConnectionsFromOneAddressLockNobodyOutAndAreClosedInTim
     // The address's places are free again.
     NetClient again(s.port(), 0, "127.0.0.2");
     EXPECT_LT(queryRoundTrip(again), 1000);
+}
+
+// Connections from this machine (any 127.x.y.z) are not held to the cap per address; the other
+// limits still hold for them.
+TEST(ServerLimits, LoopbackPeersAreSparedTheCapPerAddress) {
+    const struct {
+        std::size_t maxConnections;
+        std::size_t open;  // of the 40 connections from one loopback address
+    } cases[] = {{20000, 40}, {25, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxConnections);
+        NetConfig net;
+        net.maxPerAddress = 4;
+        net.maxConnections = c.maxConnections;
+        ServerThread s(net);
+        std::vector<std::unique_ptr<NetClient>> clients;
+        for (int i = 0; i < 40; ++i)
+            clients.push_back(std::make_unique<NetClient>(s.port(), 0, "127.0.0.2"));
+        EXPECT_TRUE(s.waitUntil(
+            [&] { return s.server->connections() == c.open && s.server->stats().refused == 40 - c.open; },
+            2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(closedCount(clients), 40 - c.open);
+    }
 }
 
 TEST(ServerLimits, RequestsThatDoNotCompleteInTimeAreCutOff) {
