@@ -81,7 +81,8 @@ void drawTableImages(const std::string& dir);
 // The program's icon, size x size pixels, written to path.
 bool drawIcon(int size, const std::string& path);
 
-// Contact sheets and a desk mock-up composed from the images in assetsDir.
+// Contact sheets, a desk mock-up and the pictures of the guide to playing (the card order and one
+// picture per play), composed from the images in assetsDir.
 bool drawSheets(const std::string& assetsDir, const std::string& outDir);
 // Checks sizes and frame contents of the images in dir, drawn at the given
 // scale (for a scale above 1 each image is also compared with its

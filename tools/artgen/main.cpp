@@ -2,7 +2,8 @@
 //
 //   artgen --out DIR [--sans F] [--sans-bold F] [--cjk F]   draw all images into DIR, and the same
 //                                                           at twice the resolution into DIR/hd
-//   artgen --sheets ASSETS OUTDIR                           contact sheets and a desk mock-up
+//   artgen --sheets ASSETS OUTDIR                           contact sheets, a desk mock-up and the
+//                                                           guide's pictures of the plays
 //   artgen --check ASSETS                                   check sizes and frames of both sets
 //   artgen --icons DIR [font options]                       DIR/cardhall-N.png at the icon sizes
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-// Contact sheets and a desk mock-up, composed from the finished images the
-// same way the client composes them, and the consistency check of the images.
+// Contact sheets, a desk mock-up and the guide's pictures of the plays,
+// composed from the finished images the same way the client composes them.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -259,6 +259,68 @@ bool deskMockup(Images& images, const std::string& path) {
     return c.save(path);
 }
 
+// The pictures of the guide to playing, each a play as the table shows it: its cards in ascending
+// order, each far enough right of the one before for its corner to show.
+const double kGuideStep = 30;
+
+double rowWidth(std::size_t cards) {
+    return 98 + kGuideStep * (cards - 1);
+}
+
+void drawRow(cairo_t* cr, Images& images, const std::vector<int>& codes, double left, double top) {
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        drawCard(cr, images, codes[i], left + kGuideStep * i, top);
+}
+
+bool playPicture(Images& images, const std::vector<int>& codes, const std::string& path) {
+    const int margin = 16;
+    const int width = static_cast<int>(rowWidth(codes.size())) + 2 * margin, height = 138 + 2 * margin;
+    Canvas c(width, height);
+    feltBackground(c.cr, width, height);
+    drawRow(c.cr, images, codes, margin, margin);
+    return c.save(path);
+}
+
+// The order of single cards, weakest first, and of the suits within one number.
+bool orderPicture(Images& images, const std::string& path) {
+    const std::vector<int> numbers = {8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 0, 4, 52, 53, 19};
+    const std::vector<int> suits = {8, 9, 10, 11};
+    const int margin = 16, line = 26;
+    const int width = static_cast<int>(rowWidth(numbers.size())) + 2 * margin;
+    const int height = 2 * (138 + line) + 3 * margin;
+    Canvas c(width, height);
+    feltBackground(c.cr, width, height);
+    drawRow(c.cr, images, numbers, margin, margin);
+    caption(c.cr, "three .. king, ace, two, black joker, red joker, top card: weakest to strongest", margin,
+            margin + 138 + 19, 15, {1, 1, 1});
+    const double second = margin * 2 + 138 + line;
+    drawRow(c.cr, images, suits, margin, second);
+    caption(c.cr, "within a number: spades, clubs, hearts, diamonds", margin, second + 138 + 19, 15,
+            {1, 1, 1});
+    return c.save(path);
+}
+
+bool guidePictures(Images& images, const std::string& dir) {
+    const struct {
+        const char* file;
+        std::vector<int> codes;
+    } plays[] = {
+        {"play-single.png", {50}},
+        {"play-pair.png", {32, 34}},
+        {"play-triple.png", {40, 41, 43}},
+        {"play-identical.png", {26, 26, 26, 26}},
+        {"play-bomb.png", {20, 21, 22, 23, 23}},
+        {"play-pair-run.png", {16, 18, 20, 23, 24, 25, 29, 30}},
+        {"play-full-house.png", {12, 15, 44, 45, 46}},
+        {"play-triple-run.png", {32, 33, 35, 36, 38, 39, 40, 41, 42}},
+        {"play-top-card.png", {19}},
+    };
+    bool ok = orderPicture(images, dir + "/card-order.png");
+    for (const auto& play : plays)
+        ok = playPicture(images, play.codes, dir + "/" + play.file) && ok;
+    return ok;
+}
+
 }  // namespace
 
 // The hall: background, the quick-join button and the online count below it.
@@ -284,6 +346,7 @@ bool drawSheets(const std::string& assetsDir, const std::string& outDir) {
     ok = interfaceSheet(images, outDir + "/interface.png") && ok;
     ok = deskMockup(images, outDir + "/desk.png") && ok;
     ok = hallMockup(images, outDir + "/hall.png") && ok;
+    ok = guidePictures(images, outDir) && ok;
     return ok;
 }
 
