@@ -40,6 +40,26 @@ void HandFlow::start(const std::array<std::vector<int>, kSeats>& hands, int lead
     firstOut_ = -1;
 }
 
+void HandFlow::resume(const std::array<std::vector<int>, kSeats>& hands, int turn, const std::vector<int>& lastPlay,
+                      int lastPlayer, int tablePoints, const std::array<int, 2>& teamPoints) {
+    start(hands, turn);
+    tablePoints_ = tablePoints;
+    teamPoints_ = teamPoints;
+    for (int seat = 0; seat < kSeats && firstOut_ < 0; ++seat) {
+        if (hands_[seat].empty())
+            firstOut_ = seat;
+    }
+    if (lastPlay.empty() || lastPlayer < 0)
+        return;
+    lastPlay_ = lastPlay;
+    sortCards(lastPlay_);
+    lastPlayer_ = lastPlayer;
+    for (int seat = turn; seat != lastPlayer; seat = (seat + 1) % kSeats) {
+        if (!hands_[seat].empty())
+            waiting_ |= bit(seat);
+    }
+}
+
 void HandFlow::stop() {
     for (Hand& hand : hands_)
         hand.clear();

@@ -86,6 +86,7 @@ struct Step {
 };
 
 void play(HandFlow& flow, const std::vector<Step>& steps) {
+    int maker = -1;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE("step " + std::to_string(i + 1) + ": seat " + std::to_string(step.seat));
@@ -101,6 +102,12 @@ void play(HandFlow& flow, const std::vector<Step>& steps) {
         EXPECT_EQ(report.seatOut, step.seatOut);
         EXPECT_EQ(report.handOver, step.next == -1);
         EXPECT_EQ(flow.lastPlay().empty(), step.freshLead || step.next == -1);
+        // The play to beat stays the last one made in the round, whoever passed since.
+        if (!step.cards.empty())
+            maker = step.seat;
+        if (flow.lastPlay().empty())
+            maker = -1;
+        EXPECT_EQ(flow.lastPlayer(), maker);
     }
 }
 

@@ -70,6 +70,12 @@ class HandFlow {
 public:
     // Starts a hand with these cards per seat; `leader` leads the first round.
     void start(const std::array<std::vector<int>, kSeats>& hands, int leader);
+    // Picks a hand up part-way, for a player that looks ahead: the seats' cards, the seat on turn, the
+    // play to beat and the seat that made it (empty and -1 when `turn` leads), the points on the
+    // table and the teams' totals. The seats still to answer the play are those holding cards from
+    // `turn` on, in seat order, up to its maker: the ones between have passed.
+    void resume(const std::array<std::vector<int>, kSeats>& hands, int turn, const std::vector<int>& lastPlay,
+                int lastPlayer, int tablePoints, const std::array<int, 2>& teamPoints);
     // Forgets the hand (it ended or was voided).
     void stop();
 
@@ -78,6 +84,8 @@ public:
     int turn() const { return turn_; }
     // The play to beat; empty when the seat on turn leads.
     const std::vector<int>& lastPlay() const { return lastPlay_; }
+    // The seat that made the play to beat; -1 when the seat on turn leads.
+    int lastPlayer() const { return lastPlay_.empty() ? -1 : lastPlayer_; }
     const Hand& hand(int seat) const { return hands_[seat]; }
     int tablePoints() const { return tablePoints_; }
     const std::array<int, 2>& teamPoints() const { return teamPoints_; }
