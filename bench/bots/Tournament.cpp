@@ -84,8 +84,8 @@ long playHand(const rules::Deal& deal, int teamA, const Settings& s, std::uint64
     std::array<std::unique_ptr<bots::Bot>, kSeats> seats;
     for (int seat = 0; seat < kSeats; ++seat) {
         const bool isA = rules::teamOf(seat) == teamA;
-        seats[seat] = std::make_unique<bots::Bot>(isA ? s.a : s.b, botSeed * 8 + static_cast<std::uint64_t>(seat),
-                                                  s.budget);
+        seats[seat] = std::make_unique<bots::Bot>(isA ? s.a : s.b,
+                                                  botSeed * 8 + static_cast<std::uint64_t>(seat), s.budget);
     }
     rules::HandFlow flow;
     flow.start(deal, 0);
@@ -101,7 +101,8 @@ long playHand(const rules::Deal& deal, int teamA, const Settings& s, std::uint64
         if (!move.empty())
             ++t.playsByType[classifyPlay(move).type];
         if (flow.apply(seat, move, report) != rules::Refusal::None) {
-            std::fprintf(stderr, "seat %d (%s) made a move the rules refuse\n", seat, bots::levelName(seats[seat]->level()));
+            std::fprintf(stderr, "seat %d (%s) made a move the rules refuse\n", seat,
+                         bots::levelName(seats[seat]->level()));
             std::exit(1);
         }
         ++moves;
@@ -117,12 +118,14 @@ long playHand(const rules::Deal& deal, int teamA, const Settings& s, std::uint64
 double percentile(std::vector<double>& values, double p) {
     if (values.empty())
         return 0;
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
     return values[index];
 }
 
-const char* const kTypeNames[9] = {"none", "single", "pair", "triple", "identical", "bomb", "pair run", "full house", "triple run"};
+const char* const kTypeNames[9] = {"none", "single",   "pair",       "triple",    "identical",
+                                   "bomb", "pair run", "full house", "triple run"};
 
 void printTally(const char* label, bots::Level level, Tally& t, long hands) {
     std::vector<double>& ms = t.decisionMs;
@@ -130,7 +133,8 @@ void printTally(const char* label, bots::Level level, Tally& t, long hands) {
     const double p99 = percentile(ms, 0.99);
     const double most = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     std::printf("team %s (%s): points/hand %.1f, decision CPU ms median %.3f p99 %.3f max %.3f\n", label,
-                bots::levelName(level), static_cast<double>(t.points) / static_cast<double>(hands), median, p99, most);
+                bots::levelName(level), static_cast<double>(t.points) / static_cast<double>(hands), median,
+                p99, most);
     std::printf("  plays:");
     for (int type = 1; type <= 8; ++type)
         std::printf(" %s %ld,", kTypeNames[type], t.playsByType[type]);
@@ -163,11 +167,13 @@ int main(int argc, char** argv) {
     const long decided = tally[0].won + tally[1].won;
     const double share = decided ? static_cast<double>(tally[0].won) / static_cast<double>(decided) : 0;
     const double half = decided ? 1.96 * std::sqrt(share * (1 - share) / static_cast<double>(decided)) : 0;
-    std::printf("%s vs %s: %d duplicate deals (%ld hands, %ld decided), look-ahead %d deals x %d choices, cap %.0f ms\n",
-                bots::levelName(s.a), bots::levelName(s.b), s.deals, hands, decided, s.budget.deals,
-                s.budget.maxChoices, s.budget.maxCpuMs);
-    std::printf("team A (%s) won %.1f %% of decided hands (95 %% interval %.1f .. %.1f %%)\n", bots::levelName(s.a),
-                100 * share, 100 * (share - half), 100 * (share + half));
+    std::printf(
+        "%s vs %s: %d duplicate deals (%ld hands, %ld decided), look-ahead %d deals x %d choices, cap %.0f "
+        "ms\n",
+        bots::levelName(s.a), bots::levelName(s.b), s.deals, hands, decided, s.budget.deals,
+        s.budget.maxChoices, s.budget.maxCpuMs);
+    std::printf("team A (%s) won %.1f %% of decided hands (95 %% interval %.1f .. %.1f %%)\n",
+                bots::levelName(s.a), 100 * share, 100 * (share - half), 100 * (share + half));
     std::printf("moves per hand %.1f\n", static_cast<double>(moves) / static_cast<double>(hands));
     printTally("A", s.a, tally[0], hands);
     printTally("B", s.b, tally[1], hands);

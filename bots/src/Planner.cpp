@@ -36,6 +36,17 @@ bool partnerMadeLastPlay(const SeatView& view) {
            rules::teamOf(view.lastPlayer) == rules::teamOf(view.seat);
 }
 
+bool partnerNeedsGuard(const SeatView& view) {
+    if (!partnerMadeLastPlay(view) || isControl(classifyPlay(view.lastPlay)))
+        return false;
+    for (int seat = (view.seat + 1) % kSeats; seat != view.lastPlayer; seat = (seat + 1) % kSeats) {
+        if (rules::teamOf(seat) != rules::teamOf(view.seat) && view.cardsLeft[seat] > 0 &&
+            view.cardsLeft[seat] <= 2)
+            return true;
+    }
+    return false;
+}
+
 bool opponentAboutToPlayOut(const SeatView& view, const PlannerTuning& tuning) {
     for (int seat = 0; seat < kSeats; ++seat) {
         if (rules::teamOf(seat) != rules::teamOf(view.seat) && view.cardsLeft[seat] > 0 &&
@@ -48,7 +59,8 @@ bool opponentAboutToPlayOut(const SeatView& view, const PlannerTuning& tuning) {
 bool roundWorthABomb(const SeatView& view, const PlannerTuning& tuning) {
     if (view.tablePoints >= tuning.bombForPoints)
         return true;
-    if (view.lastPlayer >= 0 && !partnerMadeLastPlay(view) && view.cardsLeft[view.lastPlayer] <= tuning.nearOut)
+    if (view.lastPlayer >= 0 && !partnerMadeLastPlay(view) &&
+        view.cardsLeft[view.lastPlayer] <= tuning.nearOut)
         return true;
     return measurePlan(countsOf(view.hand)).loose() <= tuning.fewLooseTurns;
 }
@@ -100,8 +112,8 @@ const Group& pickLead(const SeatView& view, const std::vector<Group>& plan, cons
         const int points = rules::playPoints(g.cards) > 0 ? 1 : 0;
         if (danger)
             return std::make_tuple(0, -size, points, 0, g.info.value);
-        return std::make_tuple(0, isRunOrHouse(g.info.type) ? 0 : 1, points, isRunOrHouse(g.info.type) ? -size : 0,
-                               g.info.value);
+        return std::make_tuple(0, isRunOrHouse(g.info.type) ? 0 : 1, points,
+                               isRunOrHouse(g.info.type) ? -size : 0, g.info.value);
     };
     return *std::min_element(plan.begin(), plan.end(),
                              [&](const Group& a, const Group& b) { return key(a) < key(b); });
@@ -128,8 +140,15 @@ std::vector<int> chooseFollow(const SeatView& view, const PlannerTuning& tuning)
         if (static_cast<int>(option.cards.size()) == view.hand.size())
             return option.cards;
     }
-    if (partnerMadeLastPlay(view))
+    if (partnerMadeLastPlay(view)) {
+        if (!partnerNeedsGuard(view))
+            return {};
+        for (const Option& option : options) {
+            if (option.control)
+                return option.cards;  // the weakest bomb
+        }
         return {};
+    }
     const bool urgent = opponentAboutToPlayOut(view, tuning);
     const bool points = view.tablePoints > 0;
     const int fewGroups = measurePlan(countsOf(view.hand)).loose();

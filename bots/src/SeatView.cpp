@@ -20,14 +20,9 @@ SeatView viewOf(const rules::HandFlow& flow, int seat) {
     view.lastPlayer = flow.lastPlayer();
     view.tablePoints = flow.tablePoints();
     view.teamPoints = flow.teamPoints();
-    for (int code = 0; code < kDeckCodes; ++code)
-        view.played[code] = kDecks;
-    for (int other = 0; other < kSeats; ++other) {
-        const rules::Hand& hand = flow.hand(other);
-        view.cardsLeft[other] = hand.size();
-        for (int code = 0; code < kDeckCodes; ++code)
-            view.played[code] -= hand.count(code);
-    }
+    view.played = flow.played();
+    for (int other = 0; other < kSeats; ++other)
+        view.cardsLeft[other] = flow.hand(other).size();
     return view;
 }
 

@@ -36,12 +36,14 @@ void HandFlow::start(const std::array<std::vector<int>, kSeats>& hands, int lead
     lastPlayer_ = -1;
     waiting_ = 0;
     tablePoints_ = 0;
+    played_.fill(0);
     teamPoints_ = {0, 0};
     firstOut_ = -1;
 }
 
-void HandFlow::resume(const std::array<std::vector<int>, kSeats>& hands, int turn, const std::vector<int>& lastPlay,
-                      int lastPlayer, int tablePoints, const std::array<int, 2>& teamPoints) {
+void HandFlow::resume(const std::array<std::vector<int>, kSeats>& hands, int turn,
+                      const std::vector<int>& lastPlay, int lastPlayer, int tablePoints,
+                      const std::array<int, 2>& teamPoints) {
     start(hands, turn);
     tablePoints_ = tablePoints;
     teamPoints_ = teamPoints;
@@ -118,6 +120,8 @@ Refusal HandFlow::apply(int seat, std::vector<int> move, MoveReport& report) {
     report.seat = seat;
     if (!move.empty()) {
         hand.remove(move);
+        for (int code : move)
+            ++played_[code];
         tablePoints_ += playPoints(move);
         lastPlay_ = move;
         lastPlayer_ = seat;

@@ -85,8 +85,9 @@ struct Step {
     bool seatOut = false;
 };
 
-void play(HandFlow& flow, const std::vector<Step>& steps) {
-    int maker = -1;
+// `maker`: the seat that made the play to beat when the steps begin.
+void play(HandFlow& flow, const std::vector<Step>& steps, int maker = -1) {
+    std::array<int, kDeckCodes> played = flow.played();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE("step " + std::to_string(i + 1) + ": seat " + std::to_string(step.seat));
@@ -108,6 +109,9 @@ void play(HandFlow& flow, const std::vector<Step>& steps) {
         if (flow.lastPlay().empty())
             maker = -1;
         EXPECT_EQ(flow.lastPlayer(), maker);
+        for (int code : step.cards)
+            ++played[code];
+        EXPECT_EQ(flow.played(), played);
     }
 }
 
@@ -225,4 +229,24 @@ TEST(RulesHandFlow, CheckMoveSortsTheMoveAndNamesWhatIsWrong) {
         EXPECT_EQ(checkMove(hand, c.last, move), c.expected);
         EXPECT_EQ(move, c.sorted);
     }
+}
+
+// A hand picked up part-way goes on as the original: the seats that passed are not asked again.
+TEST(RulesHandFlow, ResumedHandGoesOnLikeTheOriginal) {
+    HandFlow flow;
+    // Seat 1 made the king play; seat 2 passed; seat 3 is on turn with 15 points on the table.
+    flow.resume({{{20, 24}, {8, 12}, {9, 13, 21}, {10, 14, 22}}}, 3, {48}, 1, 15, {5, 0});
+    EXPECT_EQ(flow.turn(), 3);
+    EXPECT_EQ(flow.lastPlayer(), 1);
+    play(flow,
+         {
+             {3, {}, 0, 15, {5, 0}},
+             {0, {}, 1, 0, {5, 15}, true},  // seat 2 is not asked again: the round closes
+             {1, {8}, 2, 0, {5, 15}},
+         },
+         1);
+    // A lead: nobody to answer, the seat on turn plays anything.
+    flow.resume({{{20, 24}, {8, 12}, {}, {10}}}, 1, {}, -1, 0, {0, 0});
+    EXPECT_EQ(flow.firstOut(), 2);
+    play(flow, {{1, {8}, 3, 0, {0, 0}}});
 }

@@ -33,6 +33,9 @@ std::vector<int> chooseFollow(const SeatView& view, const PlannerTuning& tuning 
 // The decisions they are made of.
 // The play to beat was made by the partner.
 bool partnerMadeLastPlay(const SeatView& view);
+// An opponent who still answers the partner's play after this seat holds at most two cards (too few
+// for any bomb): the partner's play would go to it unless a bomb guards it.
+bool partnerNeedsGuard(const SeatView& view);
 // An opponent still holding cards holds at most `tuning.nearOut` of them.
 bool opponentAboutToPlayOut(const SeatView& view, const PlannerTuning& tuning = {});
 // A bomb is worth spending on this round: it holds many points, the opponent who made the play is

@@ -29,8 +29,7 @@ struct SeatView {
     std::vector<int> unseenCards() const;
 };
 
-// The view of `seat` on a hand in progress. The cards played are the four decks less what the seats
-// still hold, which every seat has seen go by.
+// The view of `seat` on a hand in progress.
 SeatView viewOf(const rules::HandFlow& flow, int seat);
 
 // Keeps a seat's view up to date from the moves it sees, for a player that only hears the moves

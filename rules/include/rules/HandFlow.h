@@ -88,6 +88,8 @@ public:
     int lastPlayer() const { return lastPlay_.empty() ? -1 : lastPlayer_; }
     const Hand& hand(int seat) const { return hands_[seat]; }
     int tablePoints() const { return tablePoints_; }
+    // Copies of each code played so far in the hand (since start; a resumed hand counts from there).
+    const std::array<int, kDeckCodes>& played() const { return played_; }
     const std::array<int, 2>& teamPoints() const { return teamPoints_; }
     int firstOut() const { return firstOut_; }
     // The result as it stands; final once a move has reported the hand over.
@@ -110,6 +112,7 @@ private:
     int lastPlayer_ = -1;
     unsigned waiting_ = 0;  // seats (bit mask) still to answer the last play
     int tablePoints_ = 0;
+    std::array<int, kDeckCodes> played_{};
     std::array<int, 2> teamPoints_{};
     int firstOut_ = -1;
 };

@@ -1,10 +1,10 @@
-// The bots' choice of move.
+// The simple bot: weakest single, weakest play of the same type and size, never a bomb on another type.
 #include <gtest/gtest.h>
 
-#include "core/BotStrategy.h"
+#include "bots/Simple.h"
 #include "rules/CardRules.h"
 
-using namespace hallserver;
+using namespace bots;
 
 namespace {
 rules::Hand handOf(const std::vector<int>& cards) {
@@ -15,7 +15,7 @@ rules::Hand handOf(const std::vector<int>& cards) {
 }  // namespace
 
 // Codes: 8..11 threes, 12..15 fours, 16..19 fives (19 the top card), 0..3 aces, 4..7 twos, 48..51 kings.
-TEST(ServerBotStrategy, LeadsLowestSingleBeatsWithTheSmallestSamePlayOrPasses) {
+TEST(BotsSimple, LeadsLowestSingleBeatsWithTheSmallestSamePlayOrPasses) {
     struct Case {
         const char* what;
         std::vector<int> hand;
@@ -60,7 +60,7 @@ TEST(ServerBotStrategy, LeadsLowestSingleBeatsWithTheSmallestSamePlayOrPasses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<int> move = chooseMove(handOf(c.hand), c.last);
+        const std::vector<int> move = simpleMove(handOf(c.hand), c.last);
         EXPECT_EQ(move, c.expected);
         if (!move.empty() && !c.last.empty()) {
             std::vector<int> last = c.last, play = move;
@@ -69,6 +69,6 @@ TEST(ServerBotStrategy, LeadsLowestSingleBeatsWithTheSmallestSamePlayOrPasses) {
     }
 }
 
-TEST(ServerBotStrategy, EmptyHandHasNoLead) {
-    EXPECT_TRUE(chooseLead(rules::Hand()).empty());
+TEST(BotsSimple, EmptyHandHasNoLead) {
+    EXPECT_TRUE(simpleMove(rules::Hand(), {}).empty());
 }
