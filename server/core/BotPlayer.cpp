@@ -1,6 +1,7 @@
 #include "core/BotPlayer.h"
 
-#include "core/BotStrategy.h"
+#include <cstdlib>
+
 #include "protocol/Requests.h"
 #include "protocol/ServerMessages.h"
 #include "rules/CardCodes.h"
@@ -22,8 +23,8 @@ std::vector<int> deckCards(const std::string& text) {
 
 }  // namespace
 
-BotPlayer::BotPlayer(std::uint64_t seed, Micros moveMin, Micros moveMax)
-    : rng_(seed), moveMin_(moveMin), moveMax_(moveMax) {}
+BotPlayer::BotPlayer(std::uint64_t seed, Micros moveMin, Micros moveMax, bots::Level level)
+    : rng_(seed), moveMin_(moveMin), moveMax_(moveMax), bot_(level, seed) {}
 
 void BotPlayer::start(Micros) {
     outbox_.push_back(makeQueryRequest());
@@ -48,18 +49,14 @@ void BotPlayer::onMessage(const char* data, std::size_t size, Micros now) {
         site_ = msg.site;
         sendReady();
     } else if (opt == "start") {
-        hand_.clear();
-        hand_.add(deckCards(msg.cards));
-        lastPlay_.clear();
+        tracker_.start(site_, deckCards(msg.cards));
+    } else if (opt == "score") {
+        tracker_.teamPoints(std::atoi(msg.p0.c_str()), std::atoi(msg.p1.c_str()));
     } else if (opt == "game") {
         const int per = msg.per;
         const int now_ = msg.now;
-        const std::vector<int> played = deckCards(msg.cards);
-        if (per >= 0 && !played.empty())
-            lastPlay_ = played;
+        tracker_.moved(per, deckCards(msg.cards), msg.score, msg.must != 0);
         if (per == site_ && per >= 0) {
-            if (hand_.holds(played))
-                hand_.remove(played);
             if (sentAt_ >= 0) {
                 if (sentAt_ >= recordFrom_) {
                     latencies_.push_back(now - sentAt_);
@@ -68,8 +65,6 @@ void BotPlayer::onMessage(const char* data, std::size_t size, Micros now) {
                 sentAt_ = -1;
             }
         }
-        if (msg.must != 0)
-            lastPlay_.clear();
         if (now_ == site_ && now_ >= 0) {
             moveAt_ = now + static_cast<Micros>(
                                 rng_.between(static_cast<double>(moveMin_), static_cast<double>(moveMax_)));
@@ -80,8 +75,7 @@ void BotPlayer::onMessage(const char* data, std::size_t size, Micros now) {
         if (opt == "over")
             ++handsOver_;
         moveAt_ = kNoDeadline;
-        hand_.clear();
-        lastPlay_.clear();
+        tracker_.start(site_, {});
         sendReady();
     } else if (opt == "timeout") {
         desk_ = -1;
@@ -95,8 +89,11 @@ void BotPlayer::advance(Micros now) {
     if (moveAt_ == kNoDeadline || now < moveAt_)
         return;
     moveAt_ = kNoDeadline;
-    const std::vector<int> move = chooseMove(hand_, lastPlay_);
-    if (move.empty() && lastPlay_.empty())
+    const bots::SeatView& view = tracker_.view();
+    if (view.hand.empty())
+        return;
+    const std::vector<int> move = bot_.decide(view);
+    if (move.empty() && view.leads())
         return;
     outbox_.push_back(makePlayRequest(desk_, site_, move));
     sentAt_ = now;

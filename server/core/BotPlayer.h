@@ -1,12 +1,14 @@
-// A headless player that speaks the protocol: joins, gets ready, plays every hand with the bot
-// strategy and gets ready again. It only turns server message bodies into request bodies and times;
-// the caller moves the bytes (over TCP in cardhall-bot, straight into a GameServer in tests).
+// A headless player that speaks the protocol: joins, gets ready, plays every hand at its bot level
+// (simple unless told) and gets ready again. It only turns server message bodies into request bodies and
+// times; the caller moves the bytes (over TCP in cardhall-bot, straight into a GameServer in tests).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bots/SeatView.h"
+#include "bots/Strategy.h"
 #include "core/GameServer.h"
 #include "rules/Hand.h"
 #include "rules/Rng.h"
@@ -15,7 +17,7 @@ namespace hallserver {
 
 class BotPlayer {
 public:
-    BotPlayer(std::uint64_t seed, Micros moveMin, Micros moveMax);
+    BotPlayer(std::uint64_t seed, Micros moveMin, Micros moveMax, bots::Level level = bots::Level::Simple);
 
     // Requests to send once connected: query and add.
     void start(Micros now);
@@ -31,7 +33,7 @@ public:
 
     int desk() const { return desk_; }
     int site() const { return site_; }
-    const rules::Hand& hand() const { return hand_; }
+    const rules::Hand& hand() const { return tracker_.view().hand; }
     std::uint64_t handsOver() const { return handsOver_; }
     std::uint64_t messages() const { return messages_; }
     // Server messages that were not a JSON object with an "opt".
@@ -48,10 +50,10 @@ private:
 
     rules::Rng rng_;
     Micros moveMin_, moveMax_;
+    bots::Bot bot_;
     int desk_ = -1;
     int site_ = -1;
-    rules::Hand hand_;
-    std::vector<int> lastPlay_;  // the play to beat; empty when leading
+    bots::SeatTracker tracker_;  // the hand, the play to beat and what has been played
     Micros moveAt_ = kNoDeadline;
     Micros sentAt_ = -1;
     Micros recordFrom_ = 0;

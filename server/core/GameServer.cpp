@@ -1,6 +1,8 @@
 #include "core/GameServer.h"
 
-#include "core/BotStrategy.h"
+#include "bots/Planner.h"
+#include "bots/SeatView.h"
+#include "core/BotThinker.h"
 #include "core/Log.h"
 #include "protocol/Requests.h"
 #include "protocol/ServerMessages.h"
@@ -297,9 +299,11 @@ void GameServer::startHand(Desk& desk, Micros now) {
 
 void GameServer::beginTurn(Desk& desk, int site, Micros now) {
     Micros delay = config_.turnTimeout;
-    if (desk.seats[site].bot)
+    if (desk.seats[site].bot) {
         delay = static_cast<Micros>(
             rng_.between(static_cast<double>(config_.botMoveMin), static_cast<double>(config_.botMoveMax)));
+        askBot(desk, site);
+    }
     desk.turnDue = now + delay;
     if (desk.turnQueuedAt > desk.turnDue) {
         desk.turnQueuedAt = desk.turnDue;
@@ -380,7 +384,7 @@ void GameServer::actForSeat(Desk& desk, int site, bool asBot, Micros now) {
     const bool leads = desk.flow.lastPlay().empty();
     std::vector<int> move;
     if (asBot)
-        move = chooseMove(hand, desk.flow.lastPlay());
+        move = botMoveFor(desk, site);
     else if (leads)
         move = {hand.lowestCode()};  // lead the lowest card, as the client's own countdown does
     if (move.empty() && leads)
@@ -389,6 +393,51 @@ void GameServer::actForSeat(Desk& desk, int site, bool asBot, Micros now) {
         LOG_INFO("desk %d: seat %d timed out, server %s", desk.number, site,
                  move.empty() ? "passes" : "leads");
     act(desk, site, std::move(move), now);
+}
+
+void GameServer::askBot(Desk& desk, int site) {
+    desk.botTicket = ++botTickets_;
+    desk.botReady = false;
+    const bots::SeatView view = bots::viewOf(desk.flow, site);
+    // The same server seed gives the same bots' decisions, turn by turn.
+    const std::uint64_t seed = config_.seed * 1000003u + desk.botTicket;
+    if (thinker_ && config_.botLevel == bots::Level::Strong) {
+        thinker_->think(
+            {static_cast<std::uint32_t>(desk.number - 1), desk.botTicket, view, config_.botLevel, seed});
+        return;
+    }
+    desk.botMove = decideBotMove(config_.botLevel, view, seed);
+    desk.botReady = true;
+}
+
+void GameServer::botMovesReady(std::vector<BotAnswer> answers) {
+    for (BotAnswer& answer : answers) {
+        if (answer.desk >= desks_.size())
+            continue;
+        Desk& desk = desks_[answer.desk];
+        if (answer.ticket != desk.botTicket || desk.botReady)
+            continue;  // an answer for a turn that is over
+        desk.botMove = std::move(answer.move);
+        desk.botReady = true;
+    }
+}
+
+std::size_t GameServer::botsThinking() const {
+    std::size_t thinking = 0;
+    for (const Desk& desk : desks_)
+        thinking += desk.botTicket != 0 && !desk.botReady ? 1 : 0;
+    return thinking;
+}
+
+std::vector<int> GameServer::botMoveFor(Desk& desk, int site) {
+    const bool ready = desk.botReady;
+    desk.botTicket = 0;
+    desk.botReady = false;
+    if (ready)
+        return std::move(desk.botMove);
+    ++botMovesLate_;
+    LOG_DEBUG("desk %d: seat %d's decision is not back in time, the planner moves", desk.number, site);
+    return bots::plannerMove(bots::viewOf(desk.flow, site));
 }
 
 void GameServer::advance(Micros now) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bots/Strategy.h"
 #include "protocol/Frame.h"
 #include "protocol/Message.h"
 #include "rules/HandFlow.h"
@@ -38,6 +39,7 @@ struct ServerConfig {
     Micros botDelay = 3 * kSecond;    // how long a human waits before bots sit down
     Micros botMoveMin = kSecond / 2;  // bots think between these two times per move
     Micros botMoveMax = 3 * kSecond / 2;
+    bots::Level botLevel = bots::Level::Strong;
     Micros turnTimeout = 35 * kSecond;   // then the server acts for the seat on turn
     Micros idleTimeout = 300 * kSecond;  // a desk where no hand starts for this long is closed
     std::uint64_t seed = 0;
@@ -52,9 +54,23 @@ public:
     virtual void seated(ConnId, bool, Micros) {}
 };
 
+class BotThinker;
+struct BotAnswer;
+
 class GameServer {
 public:
     GameServer(const ServerConfig& config, Sink& sink);
+
+    // Where the bots think. Without one (tests, or the simple bot) a bot decides at the start of its
+    // turn, on the caller's thread. With one, the strong bot's decision is made there and must be
+    // handed back with botMovesReady() before the bot's move time is up; otherwise the bot makes the
+    // planner's move.
+    void setThinker(BotThinker* thinker) { thinker_ = thinker; }
+    void botMovesReady(std::vector<BotAnswer> answers);
+    // Desks whose bot on turn is still waiting for its decision (a scan of the desks).
+    std::size_t botsThinking() const;
+    // Bots' moves made by the planner because the decision was not back in time.
+    std::uint64_t botMovesLate() const { return botMovesLate_; }
 
     void connect(ConnId id, Micros now);
     // Handles one request body. False when it is not JSON: the caller closes the connection and
@@ -105,6 +121,10 @@ private:
         // The generation of the bots' fill timer: it fires only if its generation is still current.
         std::uint32_t fillGen = 0;
         bool fillPending = false;
+        // The bot on turn's decision: the ticket of the turn it was asked for, and the move once known.
+        std::uint64_t botTicket = 0;
+        bool botReady = false;
+        std::vector<int> botMove;
     };
     enum class TimerKind : std::uint8_t { Turn, Idle, Fill };
     struct Timer {
@@ -147,6 +167,10 @@ private:
     void voidHand(Desk& desk, int leaver, Micros now);
     void afterHand(Desk& desk, Micros now);
     void actForSeat(Desk& desk, int site, bool asBot, Micros now);
+    // Asks for the move of the bot on turn, at once or from the thinker.
+    void askBot(Desk& desk, int site);
+    // The bot's move: its decision if it is back, otherwise the planner's.
+    std::vector<int> botMoveFor(Desk& desk, int site);
     void stopTurnClock(Desk& desk);
     void turnTimerFired(Desk& desk, Micros at, Micros now);
     void startIdleClock(Desk& desk, Micros now);
@@ -160,6 +184,9 @@ private:
 
     ServerConfig config_;
     Sink& sink_;
+    BotThinker* thinker_ = nullptr;
+    std::uint64_t botTickets_ = 0;
+    std::uint64_t botMovesLate_ = 0;
     rules::Rng rng_;  // the deals and the bots' thinking times, in the order they are asked for
     std::unordered_map<ConnId, Conn> conns_;
     std::vector<Desk> desks_;

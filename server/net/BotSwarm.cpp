@@ -16,7 +16,8 @@ BotSwarm::BotSwarm(asio::io_context& io, const BotOptions& options)
     endpoint_ = asio::ip::tcp::endpoint(asio::ip::make_address(options_.host), options_.port);
     rules::Rng seeds(options_.seed);
     for (int i = 0; i < options_.count; ++i) {
-        players_.push_back(std::make_shared<Player>(io_, seeds.next(), options_.moveMin, options_.moveMax));
+        players_.push_back(std::make_shared<Player>(io_, seeds.next(), options_.moveMin, options_.moveMax,
+                                                    options_.strategy));
         players_.back()->bot.recordLatenciesFrom(static_cast<Micros>(options_.warmup * 1e6));
     }
 }

@@ -36,8 +36,8 @@ public:
 
 private:
     struct Player {
-        Player(asio::io_context& io, std::uint64_t seed, Micros low, Micros high)
-            : socket(io), timer(io), bot(seed, low, high) {}
+        Player(asio::io_context& io, std::uint64_t seed, Micros low, Micros high, bots::Level level)
+            : socket(io), timer(io), bot(seed, low, high, level) {}
         asio::ip::tcp::socket socket;
         asio::steady_timer timer;
         BotPlayer bot;

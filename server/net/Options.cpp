@@ -13,6 +13,7 @@ const char* const kServerUsage =
     "  --bots                  fill empty seats next to a human with bots\n"
     "  --bot-delay SECONDS     wait before the bots sit down (3)\n"
     "  --bot-move-time MIN,MAX seconds a bot takes per move (0.5,1.5)\n"
+    "  --bot-strategy LEVEL    how the bots play: simple, planner or strong (strong)\n"
     "  --seed N                make the deals repeatable\n"
     "  --turn-timeout SECONDS  act for a seat that has not moved in time (35)\n"
     "  --idle-timeout SECONDS  close a desk where no hand starts in time (300)\n"
@@ -36,6 +37,7 @@ const char* const kBotUsage =
     "  --host ADDRESS          server address (127.0.0.1)\n"
     "  --port N                server port (9999)\n"
     "  --bot-move-time MIN,MAX seconds per move (0.5,1.5)\n"
+    "  --strategy LEVEL        how the players play: simple, planner or strong (simple)\n"
     "  --duration SECONDS      stop after this long and print the figures (0: until a signal)\n"
     "  --warmup SECONDS        leave the first seconds out of the move times (0)\n"
     "  --latency-file PATH     write each counted move as its send time and its time to the report (us)\n"
@@ -149,6 +151,8 @@ const ServerFlag kServerFlags[] = {
      [](const std::string& v, ServerOptions& o) {
          return toMoveTimes(v, o.game.botMoveMin, o.game.botMoveMax);
      }},
+    {"--bot-strategy",
+     [](const std::string& v, ServerOptions& o) { return bots::parseLevel(v, o.game.botLevel); }},
     {"--seed",
      [](const std::string& v, ServerOptions& o) {
          o.seeded = true;
@@ -214,7 +218,7 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
         }
         if (flag != "--count" && flag != "--host" && flag != "--port" && flag != "--bot-move-time" &&
             flag != "--duration" && flag != "--warmup" && flag != "--seed" && flag != "--log-level" &&
-            flag != "--latency-file") {
+            flag != "--latency-file" && flag != "--strategy") {
             error = "unknown option " + flag;
             return false;
         }
@@ -236,6 +240,9 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
                 return bad(flag, value, error);
         } else if (flag == "--duration") {
             if (!toDouble(value, options.duration))
+                return bad(flag, value, error);
+        } else if (flag == "--strategy") {
+            if (!bots::parseLevel(value, options.strategy))
                 return bad(flag, value, error);
         } else if (flag == "--latency-file") {
             options.latencyFile = value;

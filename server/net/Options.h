@@ -28,6 +28,7 @@ struct BotOptions {
     double warmup = 0;        // seconds at the start whose move times are not counted
     std::string latencyFile;  // when set, every counted move time (microseconds) is written there
     std::uint64_t seed = 1;
+    bots::Level strategy = bots::Level::Simple;  // a load tool: its figures stay comparable
     LogLevel logLevel = LogLevel::Warn;
     bool help = false;
 };

@@ -50,7 +50,14 @@ TcpServer::TcpServer(asio::io_context& io, const NetConfig& net, const ServerCon
       acceptor_(io),
       gameTimer_(io),
       acceptRetry_(io),
-      epoch_(std::chrono::steady_clock::now()) {}
+      epoch_(std::chrono::steady_clock::now()) {
+    if (game.bots && game.botLevel == bots::Level::Strong) {
+        // Each answer is handed to the game on the loop's thread, in time for the bot's move.
+        thinker_ = std::make_unique<BotThinker>(
+            [this] { asio::post(io_, [this] { game_.botMovesReady(thinker_->take()); }); });
+        game_.setThinker(thinker_.get());
+    }
+}
 
 TcpServer::~TcpServer() {
     if (spareDescriptor_ >= 0)

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/BotThinker.h"
 #include "core/GameServer.h"
 
 namespace hallserver {
@@ -115,6 +116,8 @@ private:
     asio::io_context& io_;
     NetConfig net_;
     GameServer game_;
+    // The strong bots think here, off the event loop; declared after game_ so that it stops first.
+    std::unique_ptr<BotThinker> thinker_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer gameTimer_;
     asio::steady_timer acceptRetry_;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "GameHarness.h"
+#include "core/BotThinker.h"
 #include "protocol/Requests.h"
 #include "rules/CardCodes.h"
 #include "rules/CardList.h"
@@ -584,6 +587,73 @@ TEST(ServerBots, BotsJoinAHumanAfterTheDelayAndPlayTheHandThrough) {
     DeskChecker checker;
     checker.follow(h.delivered, 1);
     EXPECT_GE(checker.handsOver, 2);
+}
+
+// Strong bots decide on the thinker's thread. Answers handed back before the bot's move time is up are
+// the moves made; without them the planner moves, and the hand goes on either way.
+TEST(ServerBots, StrongBotsThinkOnAThreadAndMoveInTimeEitherWay) {
+    for (bool waitForAnswers : {true, false}) {
+        SCOPED_TRACE(waitForAnswers ? "answers handed back" : "answers never handed back");
+        ServerConfig config = seeded(5);
+        config.bots = true;
+        config.botDelay = kSecond;
+        Harness h(config);
+        BotThinker thinker([] {});
+        h.server.setThinker(&thinker);
+        BotPlayer& human = h.addBot(1);
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (human.handsOver() < 1) {
+            // The clock jumps to the next timer at once, so the test waits for the thinker first.
+            while (waitForAnswers && h.server.botsThinking() > 0) {
+                ASSERT_LT(std::chrono::steady_clock::now(), giveUpAt) << "no answer from the thinker";
+                h.server.botMovesReady(thinker.take());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(h.step());
+        }
+        DeskChecker checker;
+        checker.follow(h.delivered, 1);
+        EXPECT_EQ(checker.handsOver, 1);
+        if (waitForAnswers)
+            EXPECT_EQ(h.server.botMovesLate(), 0u);
+        else
+            EXPECT_GT(h.server.botMovesLate(), 50u);
+    }
+}
+
+// The bots' level: the simple bot never answers a play with a bomb of another kind, while the planner
+// (whose choices the strong bot weighs) does.
+TEST(ServerBots, LevelDecidesHowTheSeatFillersPlay) {
+    for (bots::Level level : {bots::Level::Simple, bots::Level::Planner}) {
+        SCOPED_TRACE(bots::levelName(level));
+        ServerConfig config = seeded(9);
+        config.bots = true;
+        config.botLevel = level;
+        Harness h(config);
+        BotPlayer& human = h.addBot(1);
+        ASSERT_TRUE(h.runUntil([&] { return human.handsOver() >= 1; }, 3600 * kSecond));
+        int bombsOnOtherKinds = 0;
+        std::vector<int> last;
+        for (const auto& [id, body] : h.delivered) {
+            auto doc = parse(body);
+            if (id != 1 || member(doc, "opt") != "game")
+                continue;
+            std::vector<int> cards = parseCardList(member(doc, "cards"));
+            if (!cards.empty() && !last.empty()) {
+                const PlayType was = classifyPlay(last).type, now = classifyPlay(cards).type;
+                if ((now == PLAY_BOMB || now == PLAY_IDENTICAL) && was != now)
+                    ++bombsOnOtherKinds;
+            }
+            if (!cards.empty())
+                last = cards;
+            if (member(doc, "must") == "1")
+                last.clear();
+        }
+        if (level == bots::Level::Simple)
+            EXPECT_EQ(bombsOnOtherKinds, 0);
+        else
+            EXPECT_GT(bombsOnOtherKinds, 0);
+    }
 }
 
 TEST(ServerBots, DeskOfBotsAloneIsEmptied) {

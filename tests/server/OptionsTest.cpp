@@ -40,8 +40,12 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
                     o.net.handshakeTimeout == 10 * kSecond && o.net.hallIdleTimeout == 60 * kSecond &&
                     o.net.maxConnections == 20000 && o.net.maxPerAddress == 32 &&
                     o.net.maxRequestRate == 20 && o.net.maxOutputBytes == 262144 &&
-                    o.logLevel == LogLevel::Info && !o.help;
+                    o.logLevel == LogLevel::Info && !o.help && o.game.botLevel == bots::Level::Strong;
          }},
+        {"--bot-strategy simple",
+         [](const ServerOptions& o) { return o.game.botLevel == bots::Level::Simple; }},
+        {"--bot-strategy planner",
+         [](const ServerOptions& o) { return o.game.botLevel == bots::Level::Planner; }},
         {"--bind ::1 --port 0",
          [](const ServerOptions& o) { return o.net.bind == "::1" && o.net.port == 0; }},
         {"--port 65535", [](const ServerOptions& o) { return o.net.port == 65535; }},
@@ -108,6 +112,7 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {"--max-request-rate 2.5", "bad value for --max-request-rate: '2.5'"},
         {"--max-output-queue 1023", "bad value for --max-output-queue: '1023'"},
         {"--log-level loud", "bad value for --log-level: 'loud'"},
+        {"--bot-strategy clever", "bad value for --bot-strategy: 'clever'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -121,10 +126,10 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
 TEST(BotOptions, GoodAndBadCommandLines) {
     BotOptions options;
     std::string error;
-    ASSERT_TRUE(
-        parseBotOptions(words("--count 1000 --host ::1 --port 5 --bot-move-time 0.005,0.02 --duration 300 "
-                              "--warmup 5 --latency-file /tmp/x --seed 9 --log-level error"),
-                        options, error))
+    ASSERT_TRUE(parseBotOptions(
+        words("--count 1000 --host ::1 --port 5 --bot-move-time 0.005,0.02 --duration 300 "
+              "--warmup 5 --latency-file /tmp/x --seed 9 --log-level error --strategy strong"),
+        options, error))
         << error;
     EXPECT_EQ(options.count, 1000);
     EXPECT_EQ(options.host, "::1");
@@ -136,6 +141,8 @@ TEST(BotOptions, GoodAndBadCommandLines) {
     EXPECT_EQ(options.latencyFile, "/tmp/x");
     EXPECT_EQ(options.seed, 9u);
     EXPECT_EQ(options.logLevel, LogLevel::Error);
+    EXPECT_EQ(options.strategy, bots::Level::Strong);
+    EXPECT_EQ(BotOptions().strategy, bots::Level::Simple);  // a load tool: comparable figures
     const struct {
         const char* line;
         const char* message;
@@ -146,6 +153,7 @@ TEST(BotOptions, GoodAndBadCommandLines) {
         {"--port", "--port needs a value"},
         {"--duration -1", "bad value for --duration: '-1'"},
         {"--players 4", "unknown option --players"},
+        {"--strategy best", "bad value for --strategy: 'best'"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.line);
