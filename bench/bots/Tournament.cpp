@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
     std::printf("team A (%s) won %.1f %% of decided hands (95 %% interval %.1f .. %.1f %%)\n",
                 bots::levelName(s.a), 100 * share, 100 * (share - half), 100 * (share + half));
     std::printf("moves per hand %.1f\n", static_cast<double>(moves) / static_cast<double>(hands));
+    // The counts themselves, to add up tournaments run in pieces (different --seed values).
+    std::printf("counts: hands %ld won A %ld won B %ld points A %ld points B %ld moves %ld\n", hands, tally[0].won,
+                tally[1].won, tally[0].points, tally[1].points, moves);
     printTally("A", s.a, tally[0], hands);
     printTally("B", s.b, tally[1], hands);
     return 0;

@@ -168,6 +168,7 @@ bool isControl(const PlayInfo& info) {
 
 std::vector<Group> planHand(const rules::Hand& hand) {
     std::vector<Group> groups;
+    groups.reserve(24);
     Builder builder(countsOf(hand), &groups);
     builder.build();
     return groups;

@@ -94,40 +94,59 @@ std::vector<std::vector<int>> lookAheadChoices(const SeatView& view, int maxChoi
     return choices;
 }
 
-std::vector<int> playoutMove(const rules::HandFlow& flow) {
-    const SeatView view = quickView(flow);
-    const std::vector<Group> plan = planHand(view.hand);
-    if (view.leads()) {
+const std::vector<Group>& PlayoutPolicy::planOf(const rules::HandFlow& flow, int seat) {
+    const rules::Hand& hand = flow.hand(seat);
+    if (plannedAt_[seat] != hand.size()) {
+        plans_[seat] = planHand(hand);
+        plannedAt_[seat] = hand.size();
+    }
+    return plans_[seat];
+}
+
+std::vector<int> PlayoutPolicy::move(const rules::HandFlow& flow) {
+    const int seat = flow.turn();
+    const std::vector<int>& last = flow.lastPlay();
+    const int maker = flow.lastPlayer();
+    if (!last.empty() && rules::teamOf(maker) == rules::teamOf(seat))
+        return {};  // the partner's play is left to win
+    const std::vector<Group>& plan = planOf(flow, seat);
+    if (last.empty()) {
         if (plan.size() == 1)
             return plan.front().cards;
-        return pickLead(view, plan).cards;
+        return pickLead(quickView(flow), plan).cards;
     }
-    if (partnerMadeLastPlay(view))
-        return {};
-    std::vector<int> last = view.lastPlay;
+    std::vector<int> lastCopy = last;
+    const PlayInfo lastInfo = classifyPlay(lastCopy);
     const Group* ordinary = nullptr;
     const Group* bomb = nullptr;
+    int loose = 0;
     for (const Group& group : plan) {
-        std::vector<int> cards = group.cards;
-        if (!isPlayAllowed(last, cards))
+        const bool control = isControl(group.info);
+        loose += control ? 0 : 1;
+        // Only the play's own type and size, or a control, can follow it: skip the rest unchecked.
+        if (!control && (group.info.type != lastInfo.type || group.cards.size() != last.size()))
             continue;
-        const Group*& best = isControl(group.info) ? bomb : ordinary;
+        // The plan's lists are sorted already, so the check leaves them as they are.
+        if (!isPlayAllowed(lastCopy, const_cast<std::vector<int>&>(group.cards)))
+            continue;
+        const Group*& best = control ? bomb : ordinary;
         if (!best || group.info.value < best->info.value ||
             (group.info.value == best->info.value && group.cards.size() < best->cards.size()))
             best = &group;
     }
     if (ordinary)
         return ordinary->cards;
-    if (bomb && roundWorthABomb(view))
+    if (bomb && roundWorthABomb(quickView(flow), loose))
         return bomb->cards;
     return {};
 }
 
 void playOut(rules::HandFlow& flow) {
+    PlayoutPolicy policy;
     rules::MoveReport report;
     while (flow.inProgress()) {
         const int seat = flow.turn();
-        if (flow.apply(seat, playoutMove(flow), report) != rules::Refusal::None) {
+        if (flow.apply(seat, policy.move(flow), report) != rules::Refusal::None) {
             // Cannot happen for the planner's own plays; a pass (or the weakest single on a lead)
             // keeps the hand moving whatever.
             std::vector<int> fallback;

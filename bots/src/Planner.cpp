@@ -57,12 +57,16 @@ bool opponentAboutToPlayOut(const SeatView& view, const PlannerTuning& tuning) {
 }
 
 bool roundWorthABomb(const SeatView& view, const PlannerTuning& tuning) {
+    return roundWorthABomb(view, measurePlan(countsOf(view.hand)).loose(), tuning);
+}
+
+bool roundWorthABomb(const SeatView& view, int looseTurns, const PlannerTuning& tuning) {
     if (view.tablePoints >= tuning.bombForPoints)
         return true;
     if (view.lastPlayer >= 0 && !partnerMadeLastPlay(view) &&
         view.cardsLeft[view.lastPlayer] <= tuning.nearOut)
         return true;
-    return measurePlan(countsOf(view.hand)).loose() <= tuning.fewLooseTurns;
+    return looseTurns <= tuning.fewLooseTurns;
 }
 
 int planCost(const Counts& hand, const std::vector<int>& play) {

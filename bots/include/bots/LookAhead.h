@@ -26,12 +26,23 @@ struct LookAheadBudget {
 // the planner's move first.
 std::vector<std::vector<int>> lookAheadChoices(const SeatView& view, int maxChoices);
 
+// The fast planner: plays only from the seat's plan (no broken groups), passes on the partner's play,
+// bombs only when the planner would. It keeps each seat's plan until the seat plays, so one policy
+// serves one playout.
+class PlayoutPolicy {
+public:
+    // The move for the seat on turn in `flow`.
+    std::vector<int> move(const rules::HandFlow& flow);
+
+private:
+    const std::vector<Group>& planOf(const rules::HandFlow& flow, int seat);
+
+    std::array<std::vector<Group>, kSeats> plans_;
+    std::array<int, kSeats> plannedAt_{{-1, -1, -1, -1}};  // the hand size each plan was made for
+};
+
 // Plays the hand in `flow` to its end with the fast planner at every seat.
 void playOut(rules::HandFlow& flow);
-
-// The fast planner's move for the seat on turn in `flow`: plays only from the seat's plan (no broken
-// groups), passes on the partner's play, bombs only for points or an opponent about to play out.
-std::vector<int> playoutMove(const rules::HandFlow& flow);
 
 // The look-ahead's move for the view, drawing the deals from `rng`.
 std::vector<int> lookAheadMove(const SeatView& view, const LookAheadBudget& budget, rules::Rng& rng);

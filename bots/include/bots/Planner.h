@@ -41,6 +41,8 @@ bool opponentAboutToPlayOut(const SeatView& view, const PlannerTuning& tuning = 
 // A bomb is worth spending on this round: it holds many points, the opponent who made the play is
 // about to play out, or taking the lead lets this hand play out soon.
 bool roundWorthABomb(const SeatView& view, const PlannerTuning& tuning = {});
+// The same, for a caller that knows how many loose plays the hand's plan has.
+bool roundWorthABomb(const SeatView& view, int looseTurns, const PlannerTuning& tuning = {});
 // The plays `play` adds to the plan of `hand` (0: it is one of the plan's plays), with two more for
 // each control it breaks.
 int planCost(const Counts& hand, const std::vector<int>& play);
