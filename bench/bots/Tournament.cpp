@@ -38,6 +38,7 @@ struct Tally {
     long points = 0;
     std::vector<double> decisionMs;
     std::array<long, 9> playsByType{};  // indexed by PlayType
+    long overPartner = 0;               // plays made on the partner's play
 };
 
 double threadCpuMs() {
@@ -98,8 +99,11 @@ long playHand(const rules::Deal& deal, int teamA, const Settings& s, std::uint64
         const double start = threadCpuMs();
         std::vector<int> move = seats[seat]->decide(view);
         t.decisionMs.push_back(threadCpuMs() - start);
-        if (!move.empty())
+        if (!move.empty()) {
             ++t.playsByType[classifyPlay(move).type];
+            if (view.lastPlayer >= 0 && view.lastPlayer == rules::partnerOf(seat))
+                ++t.overPartner;
+        }
         if (flow.apply(seat, move, report) != rules::Refusal::None) {
             std::fprintf(stderr, "seat %d (%s) made a move the rules refuse\n", seat,
                          bots::levelName(seats[seat]->level()));
@@ -138,7 +142,7 @@ void printTally(const char* label, bots::Level level, Tally& t, long hands) {
     std::printf("  plays:");
     for (int type = 1; type <= 8; ++type)
         std::printf(" %s %ld,", kTypeNames[type], t.playsByType[type]);
-    std::printf("\n");
+    std::printf(" on the partner's play %ld\n", t.overPartner);
 }
 
 }  // namespace
@@ -176,8 +180,8 @@ int main(int argc, char** argv) {
                 bots::levelName(s.a), 100 * share, 100 * (share - half), 100 * (share + half));
     std::printf("moves per hand %.1f\n", static_cast<double>(moves) / static_cast<double>(hands));
     // The counts themselves, to add up tournaments run in pieces (different --seed values).
-    std::printf("counts: hands %ld won A %ld won B %ld points A %ld points B %ld moves %ld\n", hands, tally[0].won,
-                tally[1].won, tally[0].points, tally[1].points, moves);
+    std::printf("counts: hands %ld won A %ld won B %ld points A %ld points B %ld moves %ld\n", hands,
+                tally[0].won, tally[1].won, tally[0].points, tally[1].points, moves);
     printTally("A", s.a, tally[0], hands);
     printTally("B", s.b, tally[1], hands);
     return 0;

@@ -67,6 +67,10 @@ int outcomeFor(int team, const std::array<int, 2>& points) {
 std::vector<std::vector<int>> lookAheadChoices(const SeatView& view, int maxChoices) {
     std::vector<std::vector<int>> choices;
     choices.push_back(plannerMove(view));
+    // The partner's play is not overtaken on a guess: the planner's rule (pass, unless a bomb must
+    // guard it or the hand plays out) stands.
+    if (partnerMadeLastPlay(view))
+        return choices;
     if (view.leads()) {
         std::vector<Group> plan = planHand(view.hand);
         while (!plan.empty() && static_cast<int>(choices.size()) < maxChoices) {

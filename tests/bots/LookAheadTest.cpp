@@ -43,6 +43,9 @@ TEST(BotsLookAhead, ChoicesStartWithThePlannersMoveWithoutRepeats) {
             EXPECT_EQ(rules::checkMove(view.hand, view.lastPlay, move), rules::Refusal::None) << i;
         }
     }
+    // The partner's play is not weighed against overtaking it: the planner's pass stands.
+    EXPECT_EQ(lookAheadChoices(viewFor({8, 12, 20, 21, 22, 23, 24, 28, 30}, {13}, 2, 30), 4),
+              std::vector<std::vector<int>>{{}});
     // On a play: a pass, the cheapest play and the cheapest bomb are all weighed.
     const std::vector<std::vector<int>> choices = lookAheadChoices(follow, 4);
     EXPECT_NE(std::find(choices.begin(), choices.end(), std::vector<int>{}), choices.end());

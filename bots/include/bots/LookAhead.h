@@ -22,8 +22,8 @@ struct LookAheadBudget {
 };
 
 // The choices worth weighing: on a lead, the planner's lead and the next leads of its plan; on a
-// play, the planner's move, a pass, the cheapest ordinary play and the cheapest bomb. No repeats,
-// the planner's move first.
+// play, the planner's move, a pass, the cheapest ordinary play and the cheapest bomb; on the
+// partner's play, the planner's move alone. No repeats, the planner's move first.
 std::vector<std::vector<int>> lookAheadChoices(const SeatView& view, int maxChoices);
 
 // The fast planner: plays only from the seat's plan (no broken groups), passes on the partner's play,
