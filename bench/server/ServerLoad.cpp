@@ -3,14 +3,18 @@
 // move request to its broadcast (median and 99th percentile) and the server's CPU and peak RSS.
 //
 // usage: bench_server_load [--players N] [--bot-processes K] [--seconds S] [--warmup S]
-//                          [--bot-move-time MIN,MAX] [--sample-every S]
+//                          [--bot-move-time MIN,MAX] [--sample-every S] [--bot-desks N]
 // Move times are counted after the warm-up, when every player is seated and playing. With
 // --sample-every (a soak), the server's resident set, open descriptors and CPU are printed at that
 // interval, and at the end the growth of the resident set after the first five minutes.
+// With --bot-desks N, the server fills seats with its own (strong) bots, and once the players are
+// seated N more players come one at a time, each to a desk of its own that the server's bots fill:
+// the server's bots then think at N desks while the players' moves are measured.
 //
 // A process may hold only so many descriptors (RLIMIT_NOFILE, hard limit): the server needs one per
 // player, each bot process one per player it runs; the benchmark refuses what would not fit.
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
     double warmupSeconds = 10;
     double sampleEvery = 0;
     std::string moveTime = "0.5,1.5";
+    int botDesks = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--players")
@@ -191,6 +196,8 @@ int main(int argc, char** argv) {
             moveTime = argv[i + 1];
         else if (flag == "--sample-every")
             sampleEvery = std::atof(argv[i + 1]);
+        else if (flag == "--bot-desks")
+            botDesks = std::max(0, std::atoi(argv[i + 1]));
     }
     // What the descriptor limit allows: the server holds one per player and a few of its own (the
     // listening socket, the event loop's, the standard streams, a spare); so does each bot process.
@@ -216,10 +223,24 @@ int main(int argc, char** argv) {
     int serverOut[2];
     if (pipe(serverOut) != 0)
         return 1;
-    const pid_t server = spawn({serverProgram, "--port", std::to_string(port), "--seed", "1", "--log-level",
-                                "warn", "--max-connections", std::to_string(players + 100),
-                                "--max-per-address", "0", "--max-request-rate", std::to_string(requestRate)},
-                               serverOut[1]);
+    std::vector<std::string> serverArgs = {serverProgram,
+                                           "--port",
+                                           std::to_string(port),
+                                           "--seed",
+                                           "1",
+                                           "--log-level",
+                                           "warn",
+                                           "--max-connections",
+                                           std::to_string(players + botDesks + 100),
+                                           "--max-per-address",
+                                           "0",
+                                           "--max-request-rate",
+                                           std::to_string(requestRate)};
+    if (botDesks > 0) {
+        for (const char* arg : {"--bots", "--bot-delay", "0.05"})
+            serverArgs.push_back(arg);
+    }
+    const pid_t server = spawn(serverArgs, serverOut[1]);
     close(serverOut[1]);
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
@@ -259,6 +280,24 @@ int main(int argc, char** argv) {
                         fds[1]);
         close(fds[1]);
         run.fd = fds[0];
+    }
+    // The lonely players, each at a desk the server's bots fill, come once the others are seated.
+    std::vector<pid_t> lonely;
+    if (botDesks > 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds / 2));
+        for (int i = 0; i < botDesks; ++i) {
+            const double left =
+                seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            char lonelyDuration[32];
+            std::snprintf(lonelyDuration, sizeof lonelyDuration, "%.1f", std::max(1.0, left));
+            lonely.push_back(spawn(
+                {botProgram, "--count", "1", "--port", std::to_string(port), "--bot-move-time", moveTime,
+                 "--duration", lonelyDuration, "--seed", std::to_string(1000 + i), "--log-level", "error"},
+                devNull));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        close(devNull);
     }
     // Wait for the bots, sampling the server meanwhile.
     std::vector<Sample> samples;
@@ -308,6 +347,8 @@ int main(int argc, char** argv) {
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         botRss = std::max(botRss, usage.ru_maxrss / 1024.0);
     }
+    for (pid_t pid : lonely)
+        waitpid(pid, nullptr, 0);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double cpu = cpuSeconds(server) - cpuBefore;
     const double peakRss = statusMiB(server, "VmHWM");
@@ -346,6 +387,8 @@ int main(int argc, char** argv) {
     }
     std::printf("reference server under load (%d bots in %d processes, %s s per move, %.0f s)\n", players,
                 processes, moveTime.c_str(), seconds);
+    if (botDesks > 0)
+        std::printf("  server's bots           at %d more desks of one player each\n", botDesks);
     std::printf("  concurrent players      %lld connected, %lld failed, %lld protocol errors\n", connected,
                 failed, protocolErrors);
     std::printf("  hands finished          %lld (over messages, summed over players)\n", hands);
