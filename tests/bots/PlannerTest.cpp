@@ -123,3 +123,20 @@ TEST(BotsStrategy, LevelNamesReadBackAndOthersAreRefused) {
         EXPECT_FALSE(parseLevel(text, untouched)) << text;
     EXPECT_EQ(untouched, Level::Planner);
 }
+
+// A hand no deal gives (twenty copies of one code, as a confused server might send) still gets moves
+// the rules accept at every level.
+TEST(BotsStrategy, MovesStayLegalForHandsNoDealGives) {
+    std::vector<int> nonsense(20, 8);
+    nonsense.push_back(9);
+    for (Level level : {Level::Simple, Level::Planner, Level::Strong}) {
+        Bot bot(level, 1, LookAheadBudget{2, 2, 1000.0});
+        for (const std::vector<int>& last :
+             {std::vector<int>{}, std::vector<int>{10}, std::vector<int>{12, 13}}) {
+            const SeatView view = viewFor(nonsense, last, 1);
+            std::vector<int> move = bot.decide(view);
+            EXPECT_EQ(rules::checkMove(view.hand, view.lastPlay, move), rules::Refusal::None)
+                << levelName(level) << ", " << last.size() << " cards to beat";
+        }
+    }
+}

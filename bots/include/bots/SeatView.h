@@ -23,8 +23,12 @@ struct SeatView {
     std::array<int, 2> teamPoints{};
 
     bool leads() const { return lastPlay.empty(); }
-    // Copies of `code` held by the other three seats together.
-    int unseen(int code) const { return kDecks - played[code] - hand.count(code); }
+    // Copies of `code` held by the other three seats together (none when what the seat was told
+    // does not add up).
+    int unseen(int code) const {
+        const int left = kDecks - played[code] - hand.count(code);
+        return left > 0 ? left : 0;
+    }
     // The other seats' cards pooled, ascending: what the opponents and the partner hold between them.
     std::vector<int> unseenCards() const;
 };
