@@ -1,6 +1,5 @@
 // cardhall-server: the reference game server.
 #include <cstdio>
-#include <random>
 
 #include "core/Log.h"
 #include "net/Options.h"
@@ -21,9 +20,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     setLogLevel(options.logLevel);
-    if (!options.seeded)
-        options.game.seed =
-            (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     raiseDescriptorLimit();
     ignoreBrokenPipes();
 
@@ -33,9 +29,11 @@ int main(int argc, char** argv) {
         LOG_ERROR("%s", error.c_str());
         return 1;
     }
-    LOG_INFO("bots %s, turn timeout %.3f s, idle timeout %.3f s, seed %llu", options.game.bots ? "on" : "off",
-             options.game.turnTimeout / 1e6, options.game.idleTimeout / 1e6,
-             static_cast<unsigned long long>(options.game.seed));
+    LOG_INFO("bots %s, turn timeout %.3f s, idle timeout %.3f s", options.game.bots ? "on" : "off",
+             options.game.turnTimeout / 1e6, options.game.idleTimeout / 1e6);
+    if (options.seeded)
+        LOG_WARN("deals are repeatable (--seed %llu): anyone who knows the seed knows every hand",
+                 static_cast<unsigned long long>(options.game.seed));
     LOG_INFO(
         "limits: %zu connections, %zu per address, %u requests a second, handshake timeout %.3f s, "
         "hall idle timeout %.3f s",

@@ -63,14 +63,13 @@ void forEachGroup(const rules::Hand& hand, int number, int n,
 // end with the ace above the king. Takes the lowest cards of each number.
 void forEachRun(const rules::Hand& hand, int width, int length,
                 const std::function<void(const std::vector<int>&)>& visit) {
-    // Numbers in run order: two (1) .. king (12), ace (0) above the king.
-    const int order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
-    const int steps = 13;
+    const int steps = static_cast<int>(kRunOrder.size());
     for (int start = 0; start + length <= steps; ++start) {
         std::vector<int> cards;
         bool complete = true;
         for (int i = 0; i < length && complete; ++i) {
-            std::vector<int> part = lowestOfNumber(hand, order[start + i], width);
+            std::vector<int> part =
+                lowestOfNumber(hand, kRunOrder[static_cast<std::size_t>(start + i)], width);
             complete = static_cast<int>(part.size()) == width;
             cards.insert(cards.end(), part.begin(), part.end());
         }

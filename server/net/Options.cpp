@@ -152,6 +152,7 @@ const ServerFlag kServerFlags[] = {
     {"--seed",
      [](const std::string& v, ServerOptions& o) {
          o.seeded = true;
+         o.game.secureDeals = false;
          return count(v, 0, UINT64_MAX, o.game.seed);
      }},
     {"--turn-timeout",

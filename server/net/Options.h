@@ -11,6 +11,7 @@
 namespace hallserver {
 
 struct ServerOptions {
+    ServerOptions() { game.secureDeals = true; }  // unless --seed asks for repeatable deals
     NetConfig net;
     ServerConfig game;
     bool seeded = false;
