@@ -9,6 +9,10 @@ namespace hallserver {
 namespace {
 // Connections opened at the same time; the rest wait their turn, so the listen queue never overflows.
 constexpr int kConnectWindow = 128;
+// Unsent requests a player may hold, as the server allows its own unsent output. A server that
+// keeps asking for answers (every "timeout" asks for an "add") and never reads them would otherwise
+// grow the queue without end; past this the connection is given up.
+constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
 }  // namespace
 
 BotSwarm::BotSwarm(asio::io_context& io, const BotOptions& options)
@@ -132,9 +136,15 @@ void BotSwarm::flush(const PlayerPtr& p) {
     auto& outbox = p->bot.outbox();
     for (const std::string& body : outbox) {
         p->out.push_back(encodeFrame(body));
+        p->outBytes += p->out.back().size();
         ++requests_;
     }
     outbox.clear();
+    if (p->outBytes > kMaxUnsentBytes) {
+        LOG_WARN("bot at desk %d seat %d: the server does not read its requests", p->bot.desk(),
+                 p->bot.site());
+        return lose(p);
+    }
     if (!p->writing && !p->out.empty())
         write(p);
 }
@@ -148,6 +158,7 @@ void BotSwarm::write(const PlayerPtr& p) {
                               return;
                           if (ec)
                               return lose(p);
+                          p->outBytes -= p->out.front().size();
                           p->out.pop_front();
                           if (!p->out.empty())
                               write(p);

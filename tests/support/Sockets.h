@@ -188,4 +188,14 @@ inline long recvSome(Handle h, char* data, std::size_t size) {
 #endif
 }
 
+// True when the peer has closed or shut down its end and every byte it sent before has been read;
+// reads nothing.
+inline bool peerHasClosed(Handle h) {
+    if (!waitFor(h, false, 0)) {
+        return false;
+    }
+    char c;
+    return ::recv(native(h), &c, 1, MSG_PEEK) == 0;
+}
+
 }  // namespace testsupport::sockets
