@@ -64,7 +64,10 @@ std::string numberedQuery(std::size_t n, std::size_t size = 0) {
     return body + std::string(size - body.size() - 2, 'x') + "\"}";
 }
 
-#ifdef __linux__
+// Sanitizers keep shadow memory and freed blocks of their own, so the process's memory says something
+// about the program only without them.
+#if defined(__linux__) && !defined(CARDHALL_SANITIZED)
+#define LINK_TEST_MEASURES_MEMORY 1
 // A "VmRSS"/"VmHWM" figure of this process in KiB, 0 when it cannot be read.
 std::size_t memoryKiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -338,14 +341,22 @@ TEST_F(Link, QueueBoundEndsReceptionWhenPassed) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         connect();
-        auto frames = [&](std::size_t from, std::size_t to) {
+        // In writes of about 64 KiB, each with its own time-out: a slow (sanitized) reader may take
+        // longer for all of them than one write is given.
+        auto sendFrames = [&](std::size_t from, std::size_t to) {
             std::string out;
             for (std::size_t n = from; n < to; ++n) {
                 out += frame(numberedQuery(n, c.bodySize));
+                if (out.size() >= 64 * 1024 || n + 1 == to) {
+                    if (!server.sendRaw(out)) {
+                        return false;
+                    }
+                    out.clear();
+                }
             }
-            return out;
+            return true;
         };
-        ASSERT_TRUE(server.sendRaw(frames(0, c.bound)));
+        ASSERT_TRUE(sendFrames(0, c.bound));
         ASSERT_TRUE(waitUntil([&] { return queue()->queuedCount() == c.bound; }, Ms(30000)));
         std::this_thread::sleep_for(Ms(20));
         EXPECT_TRUE(queue()->isReceiving());
@@ -354,7 +365,7 @@ TEST_F(Link, QueueBoundEndsReceptionWhenPassed) {
         auto first = queue()->popMessage();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->online, "0");
-        ASSERT_TRUE(server.sendRaw(frames(c.bound, c.bound + 2)));  // room for the first only
+        ASSERT_TRUE(sendFrames(c.bound, c.bound + 2));  // room for the first only
         ASSERT_TRUE(waitForReceptionEnd());
         EXPECT_EQ(boxes.boxes(), (std::vector<Box>{kLengthBox, kDisconnectedBox}));
         ASSERT_EQ(queue()->queuedCount(), c.bound);
@@ -373,7 +384,7 @@ TEST_F(Link, QueueBoundEndsReceptionWhenPassed) {
 // at its bound and reception ends with the boxes of an oversized frame, once, instead of the
 // client's memory growing until the machine has none left.
 TEST_F(Link, FloodingServerCannotFillTheClientsMemory) {
-#ifdef __linux__
+#ifdef LINK_TEST_MEASURES_MEMORY
     const std::size_t before = memoryKiB("VmRSS");
     resetPeakMemory();
 #endif
@@ -384,9 +395,7 @@ TEST_F(Link, FloodingServerCannotFillTheClientsMemory) {
     EXPECT_EQ(queue()->queuedCount(), CMessageQueue::kMaxQueuedMessages);
     EXPECT_EQ(boxes.boxes(), (std::vector<Box>{kLengthBox, kDisconnectedBox}));
     EXPECT_TRUE(server.waitForClientClose());
-#if defined(__linux__) && !defined(CARDHALL_SANITIZED)
-    // Sanitizers keep shadow memory and freed blocks of their own, so the figure means something
-    // only without them.
+#ifdef LINK_TEST_MEASURES_MEMORY
     const std::size_t peak = memoryKiB("VmHWM");
     std::printf("flood: %llu frames written, resident memory %zu KiB before, peak %zu KiB\n",
                 static_cast<unsigned long long>(written), before, peak);

@@ -16,19 +16,22 @@ using Ms = std::chrono::milliseconds;
 // without end.
 TEST(BotSwarmLink, ServerThatNeverReadsTheRequestsLosesTheBot) {
     ScriptedServer server;
+    ASSERT_TRUE(server.limitReceiveBuffer(4096));  // unread requests pile up in the bot, not here
     asio::io_context io;
     BotOptions options;
     options.port = server.port();
     options.count = 1;
     BotSwarm swarm(io, options);
     swarm.start();
-    std::thread loop([&] { io.run(); });  // returns once the bot's connection is gone
+    std::thread loop([&] { io.run(); });
 
-    ASSERT_TRUE(server.acceptClient());
+    EXPECT_TRUE(server.acceptClient());
+    // The bot's own send buffer takes megabytes before its queue fills: under a sanitizer that is
+    // many seconds of reading, hence the generous limit.
     const std::uint64_t written =
-        server.flood(ScriptedServer::frame(addMessage(2147483647, 3, "x")), Ms(20000));
+        server.flood(ScriptedServer::frame(addMessage(2147483647, 3, "x")), Ms(60000));
     EXPECT_TRUE(server.clientClosed()) << "the bot still reads after " << written << " messages";
-    server.closeClient();
+    asio::post(io, [&] { swarm.stop(); });
     loop.join();
     const SwarmStats stats = swarm.stats();
     EXPECT_EQ(stats.failed, 1);

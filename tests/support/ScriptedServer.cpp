@@ -54,6 +54,10 @@ bool ScriptedServer::acceptClient(Ms timeout) {
     return true;
 }
 
+bool ScriptedServer::limitReceiveBuffer(int bytes) {
+    return m_listener != sockets::kNone && sockets::setReceiveBuffer(m_listener, bytes);
+}
+
 bool ScriptedServer::ensureClient(Ms timeout) {
     return m_client != sockets::kNone || acceptClient(timeout);
 }

@@ -38,6 +38,10 @@ public:
 
     unsigned short port() const { return m_port; }
 
+    // Keeps the receive buffer of connections accepted from now on at about `bytes`, so that a
+    // client whose frames are not read soon finds its own sends blocked.
+    bool limitReceiveBuffer(int bytes);
+
     // Waits for the next connection and makes it the client (closing a previous one). False on timeout.
     bool acceptClient(Ms timeout = kDefaultTimeout);
     bool hasClient() const { return m_client != -1; }
