@@ -1,7 +1,9 @@
 // cardhall-server: the reference game server.
 #include <cstdio>
+#include <memory>
 
 #include "core/Log.h"
+#include "net/HallCount.h"
 #include "net/Options.h"
 #include "net/Process.h"
 #include "net/TcpServer.h"
@@ -39,12 +41,21 @@ int main(int argc, char** argv) {
         "hall idle timeout %.3f s",
         options.net.maxConnections, options.net.maxPerAddress, options.net.maxRequestRate,
         options.net.handshakeTimeout / 1e6, options.net.hallIdleTimeout / 1e6);
+    // Shards of one hall: the online count is the sum of every shard's, kept in Redis.
+    std::unique_ptr<HallCount> hall;
+    if (options.hall.enabled()) {
+        hall = std::make_unique<HallCount>(io, options.hall, [&server] { return server.game().online(); });
+        server.game().setOnlineCount([counter = hall.get()](std::size_t own) { return counter->total(own); });
+        hall->start();
+    }
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const asio::error_code& ec, int signal) {
         if (ec)
             return;
         LOG_INFO("signal %d: stopping", signal);
         server.stop();
+        if (hall)
+            hall->stop();
         io.stop();
     });
     io.run();

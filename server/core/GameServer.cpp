@@ -56,7 +56,8 @@ bool GameServer::receive(ConnId id, const char* data, std::size_t size, Micros n
     Conn& conn = it->second;
     switch (request.kind) {
         case RequestKind::Query:
-            sink_.send(id, makeFrame(queryMessage(conns_.size(), kClientVersion)));
+            sink_.send(id, makeFrame(queryMessage(onlineCount_ ? onlineCount_(conns_.size()) : conns_.size(),
+                                                  kClientVersion)));
             break;
         case RequestKind::Add:
             handleAdd(id, conn, now);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <queue>
 #include <set>
 #include <string>
@@ -43,6 +44,11 @@ public:
     std::size_t online() const { return conns_.size(); }
     std::size_t seatedPlayers() const { return seatedPlayers_; }
     std::size_t desksOpen() const { return desksOpen_; }  // desks with anyone seated
+    // What a "query" answers, given this server's own count: the hall's count when several servers
+    // share one hall. Without it, the own count.
+    void setOnlineCount(std::function<std::size_t(std::size_t own)> count) {
+        onlineCount_ = std::move(count);
+    }
     std::size_t desksInPlay() const { return playing_; }
     std::uint64_t handsCompleted() const { return handsCompleted_; }
     std::uint64_t handsStarted() const { return handsStarted_; }
@@ -108,6 +114,7 @@ private:
     std::uint64_t handsStarted_ = 0;
     std::uint64_t handsVoided_ = 0;
     std::uint64_t moves_ = 0;
+    std::function<std::size_t(std::size_t)> onlineCount_;
 };
 
 }  // namespace hallserver

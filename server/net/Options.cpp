@@ -27,6 +27,9 @@ const char* const kServerUsage =
     "  --max-request-rate N    close a connection sending more than N requests a second, bursts of\n"
     "                          up to 2N allowed, 0 for no limit (20)\n"
     "  --max-output-queue N    drop a client with more than N bytes unsent (262144)\n"
+    "  --reuse-port            share the port with other server processes (shards) of one hall\n"
+    "  --redis HOST:PORT       share the hall's online count with the other shards through Redis\n"
+    "  --shard-name NAME       this shard's name in Redis (host name and process id)\n"
     "  --log-level LEVEL       error, warn, info, debug or off (info)\n"
     "  --help                  this text\n";
 
@@ -172,6 +175,13 @@ const ServerFlag kServerFlags[] = {
     {"--max-output-queue",
      [](const std::string& v, ServerOptions& o) { return count(v, 1024, 1ull << 30, o.net.maxOutputBytes); }},
     {"--log-level", [](const std::string& v, ServerOptions& o) { return parseLogLevel(v, o.logLevel); }},
+    {"--redis",
+     [](const std::string& v, ServerOptions& o) { return parseRedisAddress(v, o.hall.host, o.hall.port); }},
+    {"--shard-name",
+     [](const std::string& v, ServerOptions& o) {
+         o.hall.shardName = v;
+         return isShardName(v);
+     }},
 };
 
 }  // namespace
@@ -186,6 +196,10 @@ bool parseServerOptions(const std::vector<std::string>& list, ServerOptions& opt
         }
         if (flag == "--bots") {
             options.game.bots = true;
+            continue;
+        }
+        if (flag == "--reuse-port") {
+            options.net.reusePort = true;
             continue;
         }
         const ServerFlag* known = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/GameServer.h"
 #include "core/Log.h"
+#include "net/HallCount.h"
 #include "net/TcpServer.h"
 
 namespace hallserver {
@@ -14,6 +15,7 @@ struct ServerOptions {
     ServerOptions() { game.secureDeals = true; }  // unless --seed asks for repeatable deals
     NetConfig net;
     ServerConfig game;
+    HallCountConfig hall;
     bool seeded = false;
     LogLevel logLevel = LogLevel::Info;
     bool help = false;

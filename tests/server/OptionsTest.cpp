@@ -40,7 +40,7 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
                     o.net.handshakeTimeout == 10 * kSecond && o.net.hallIdleTimeout == 60 * kSecond &&
                     o.net.maxConnections == 20000 && o.net.maxPerAddress == 32 &&
                     o.net.maxRequestRate == 20 && o.net.maxOutputBytes == 262144 &&
-                    o.logLevel == LogLevel::Info && !o.help;
+                    o.logLevel == LogLevel::Info && !o.help && !o.net.reusePort && !o.hall.enabled();
          }},
         {"--bind ::1 --port 0",
          [](const ServerOptions& o) { return o.net.bind == "::1" && o.net.port == 0; }},
@@ -66,6 +66,14 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
         {"--max-connections 1 --max-output-queue 1024",
          [](const ServerOptions& o) { return o.net.maxConnections == 1 && o.net.maxOutputBytes == 1024; }},
         {"--log-level off", [](const ServerOptions& o) { return o.logLevel == LogLevel::Off; }},
+        {"--reuse-port --redis 127.0.0.1:6379 --shard-name hall-a:1",
+         [](const ServerOptions& o) {
+             return o.net.reusePort && o.hall.enabled() && o.hall.host == "127.0.0.1" && o.hall.port == 6379 &&
+                    o.hall.shardName == "hall-a:1";
+         }},
+        {"--redis redis.example.org:65535",
+         [](const ServerOptions& o) { return o.hall.host == "redis.example.org" && o.hall.port == 65535; }},
+        {"--redis [::1]:6380", [](const ServerOptions& o) { return o.hall.host == "::1" && o.hall.port == 6380; }},
         {"--port 1 --port 2", [](const ServerOptions& o) { return o.net.port == 2; }},  // the last one counts
         {"--help", [](const ServerOptions& o) { return o.help; }},
     };
@@ -108,6 +116,15 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {"--max-request-rate 2.5", "bad value for --max-request-rate: '2.5'"},
         {"--max-output-queue 1023", "bad value for --max-output-queue: '1023'"},
         {"--log-level loud", "bad value for --log-level: 'loud'"},
+        {"--redis localhost", "bad value for --redis: 'localhost'"},
+        {"--redis localhost:", "bad value for --redis: 'localhost:'"},
+        {"--redis :6379", "bad value for --redis: ':6379'"},
+        {"--redis localhost:0", "bad value for --redis: 'localhost:0'"},
+        {"--redis localhost:65536", "bad value for --redis: 'localhost:65536'"},
+        {"--redis localhost:63x9", "bad value for --redis: 'localhost:63x9'"},
+        {"--redis ::1:6379", "bad value for --redis: '::1:6379'"},
+        {"--redis []:6379", "bad value for --redis: '[]:6379'"},
+        {"--shard-name a\tb", "bad value for --shard-name: 'a\tb'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
