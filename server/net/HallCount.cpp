@@ -120,16 +120,24 @@ void HallCount::publish() {
 }
 
 void HallCount::run() {
+    const auto halfInterval = config_.interval / 2;
     auto retry = kFirstRetry;
     auto next = std::chrono::steady_clock::now();
+    bool write = true;  // on a fresh connection, and every other round
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         lock.unlock();
-        const bool ok = (redis_ || connect()) && exchange();
+        bool ok = redis_ != nullptr;
+        if (!ok) {
+            ok = connect();
+            write = true;
+        }
+        ok = ok && exchange(write);
         lock.lock();
         if (ok) {
             retry = kFirstRetry;
-            next += config_.interval;
+            write = !write;
+            next += halfInterval;
             const auto now = std::chrono::steady_clock::now();
             if (next < now)
                 next = now;  // a slow round is not made up with a burst
@@ -163,12 +171,16 @@ bool HallCount::connect() {
     return true;
 }
 
-bool HallCount::exchange() {
-    const std::size_t own = own_.load(std::memory_order_relaxed);
-    Reply set = command(redis_, {"SET", key_, std::to_string(own), "EX", std::to_string(config_.expirySeconds)});
-    if (!set || set->type == REDIS_REPLY_ERROR) {
-        disconnect(set ? set->str : redis_->errstr);
-        return false;
+bool HallCount::exchange(bool write) {
+    if (write) {
+        const std::size_t own = own_.load(std::memory_order_relaxed);
+        Reply set =
+            command(redis_, {"SET", key_, std::to_string(own), "EX", std::to_string(config_.expirySeconds)});
+        if (!set || set->type == REDIS_REPLY_ERROR) {
+            disconnect(set ? set->str : redis_->errstr);
+            return false;
+        }
+        written_ = own;
     }
     // Every shard's key, then their counts: a few keys, read in one or two round trips each.
     std::vector<std::string> mget{"MGET"};
@@ -177,7 +189,9 @@ bool HallCount::exchange() {
         Reply scan = command(redis_, {"SCAN", cursor, "MATCH", pattern_, "COUNT", "1000"});
         if (!scan || scan->type != REDIS_REPLY_ARRAY || scan->elements != 2 ||
             scan->element[0]->type != REDIS_REPLY_STRING || scan->element[1]->type != REDIS_REPLY_ARRAY) {
-            disconnect(!scan ? redis_->errstr : scan->type == REDIS_REPLY_ERROR ? scan->str : "bad SCAN reply");
+            disconnect(!scan                             ? redis_->errstr
+                       : scan->type == REDIS_REPLY_ERROR ? scan->str
+                                                         : "bad SCAN reply");
             return false;
         }
         cursor.assign(scan->element[0]->str, scan->element[0]->len);
@@ -191,7 +205,9 @@ bool HallCount::exchange() {
     if (mget.size() > 1) {
         Reply counts = command(redis_, mget);
         if (!counts || counts->type != REDIS_REPLY_ARRAY) {
-            disconnect(!counts ? redis_->errstr : counts->type == REDIS_REPLY_ERROR ? counts->str : "bad MGET reply");
+            disconnect(!counts                             ? redis_->errstr
+                       : counts->type == REDIS_REPLY_ERROR ? counts->str
+                                                           : "bad MGET reply");
             return false;
         }
         for (std::size_t i = 0; i < counts->elements; ++i) {
@@ -200,7 +216,7 @@ bool HallCount::exchange() {
                 sum += std::strtoull(counts->element[i]->str, nullptr, 10);
         }
     }
-    others_.store(sum > own ? sum - own : 0, std::memory_order_relaxed);
+    others_.store(sum > written_ ? sum - written_ : 0, std::memory_order_relaxed);
     return true;
 }
 

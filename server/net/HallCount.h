@@ -23,11 +23,13 @@ struct redisContext;
 namespace hallserver {
 
 struct HallCountConfig {
-    std::string host;         // Redis; empty: no shared count
+    std::string host;  // Redis; empty: no shared count
     unsigned short port = 0;
-    std::string shardName;    // empty: this host's name and the process id
-    std::chrono::milliseconds interval{1000};  // how often the count is written and the sum read
-    int expirySeconds = 5;                     // a shard that stops writing drops out after this
+    std::string shardName;  // empty: this host's name and the process id
+    // How often the count is written; the sum is read twice as often, so that a shard that died
+    // drops out of every shard's answer soon after its key expires.
+    std::chrono::milliseconds interval{1000};
+    int expirySeconds = 5;  // a shard that stops writing drops out after this
     bool enabled() const { return !host.empty(); }
 };
 
@@ -58,7 +60,8 @@ private:
     void publish();
     void run();
     bool connect();
-    bool exchange();
+    // Writes the shard's count (when `write`) and reads the others' sum.
+    bool exchange(bool write);
     void disconnect(const char* why);
 
     HallCountConfig config_;
@@ -74,6 +77,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;  // guarded by mutex_
     redisContext* redis_ = nullptr;
+    std::size_t written_ = 0;  // the shard's count as Redis has it
     bool everConnected_ = false;
     bool downLogged_ = false;
 };

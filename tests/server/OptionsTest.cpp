@@ -68,12 +68,13 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
         {"--log-level off", [](const ServerOptions& o) { return o.logLevel == LogLevel::Off; }},
         {"--reuse-port --redis 127.0.0.1:6379 --shard-name hall-a:1",
          [](const ServerOptions& o) {
-             return o.net.reusePort && o.hall.enabled() && o.hall.host == "127.0.0.1" && o.hall.port == 6379 &&
-                    o.hall.shardName == "hall-a:1";
+             return o.net.reusePort && o.hall.enabled() && o.hall.host == "127.0.0.1" &&
+                    o.hall.port == 6379 && o.hall.shardName == "hall-a:1";
          }},
         {"--redis redis.example.org:65535",
          [](const ServerOptions& o) { return o.hall.host == "redis.example.org" && o.hall.port == 65535; }},
-        {"--redis [::1]:6380", [](const ServerOptions& o) { return o.hall.host == "::1" && o.hall.port == 6380; }},
+        {"--redis [::1]:6380",
+         [](const ServerOptions& o) { return o.hall.host == "::1" && o.hall.port == 6380; }},
         {"--port 1 --port 2", [](const ServerOptions& o) { return o.net.port == 2; }},  // the last one counts
         {"--help", [](const ServerOptions& o) { return o.help; }},
     };
