@@ -69,6 +69,18 @@ void BotSwarm::connectNext() {
         return;
     PlayerPtr p = players_[nextToConnect_++];
     ++connecting_;
+    if (!options_.from.empty()) {
+        // From a chosen address: one address has some 28,000 ports to connect from to one server
+        // port, so load runs beyond that spread their bot processes over several loopback addresses.
+        asio::error_code ec;
+        const asio::ip::address local = asio::ip::make_address(options_.from, ec);
+        if (!ec)
+            p->socket.open(endpoint_.protocol(), ec);
+        if (!ec)
+            p->socket.bind(asio::ip::tcp::endpoint(local, 0), ec);
+        if (ec)
+            LOG_WARN("bot: cannot connect from %s: %s", options_.from.c_str(), ec.message().c_str());
+    }
     p->socket.async_connect(endpoint_, [this, p](const asio::error_code& ec) {
         --connecting_;
         if (stopping_)

@@ -38,6 +38,7 @@ const char* const kBotUsage =
     "  --count N               number of players to run (4)\n"
     "  --host ADDRESS          server address (127.0.0.1)\n"
     "  --port N                server port (9999)\n"
+    "  --from ADDRESS          local address to connect from (the system's choice)\n"
     "  --bot-move-time MIN,MAX seconds per move (0.5,1.5)\n"
     "  --duration SECONDS      stop after this long and print the figures (0: until a signal)\n"
     "  --warmup SECONDS        leave the first seconds out of the move times (0)\n"
@@ -227,9 +228,9 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
             options.help = true;
             continue;
         }
-        if (flag != "--count" && flag != "--host" && flag != "--port" && flag != "--bot-move-time" &&
-            flag != "--duration" && flag != "--warmup" && flag != "--seed" && flag != "--log-level" &&
-            flag != "--latency-file") {
+        if (flag != "--count" && flag != "--host" && flag != "--port" && flag != "--from" &&
+            flag != "--bot-move-time" && flag != "--duration" && flag != "--warmup" && flag != "--seed" &&
+            flag != "--log-level" && flag != "--latency-file") {
             error = "unknown option " + flag;
             return false;
         }
@@ -242,6 +243,8 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
             options.count = static_cast<int>(number);
         } else if (flag == "--host") {
             options.host = value;
+        } else if (flag == "--from") {
+            options.from = value;
         } else if (flag == "--port") {
             if (!toUnsigned(value, 65535, number) || number == 0)
                 return bad(flag, value, error);

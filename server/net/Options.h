@@ -24,6 +24,7 @@ struct ServerOptions {
 struct BotOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 9999;
+    std::string from;  // the local address to connect from; empty: the system's choice
     int count = 4;
     Micros moveMin = kSecond / 2;
     Micros moveMax = 3 * kSecond / 2;

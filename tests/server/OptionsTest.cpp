@@ -139,14 +139,15 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
 TEST(BotOptions, GoodAndBadCommandLines) {
     BotOptions options;
     std::string error;
-    ASSERT_TRUE(
-        parseBotOptions(words("--count 1000 --host ::1 --port 5 --bot-move-time 0.005,0.02 --duration 300 "
-                              "--warmup 5 --latency-file /tmp/x --seed 9 --log-level error"),
-                        options, error))
+    ASSERT_TRUE(parseBotOptions(
+        words("--count 1000 --host ::1 --port 5 --from ::1 --bot-move-time 0.005,0.02 --duration 300 "
+              "--warmup 5 --latency-file /tmp/x --seed 9 --log-level error"),
+        options, error))
         << error;
     EXPECT_EQ(options.count, 1000);
     EXPECT_EQ(options.host, "::1");
     EXPECT_EQ(options.port, 5);
+    EXPECT_EQ(options.from, "::1");
     EXPECT_EQ(options.moveMin, 5000);
     EXPECT_EQ(options.moveMax, 20000);
     EXPECT_EQ(options.duration, 300);
