@@ -1,5 +1,8 @@
 #include "net/BotSwarm.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "core/Log.h"
 #include "protocol/Frame.h"
 #include "rules/Rng.h"
@@ -76,6 +79,13 @@ void BotSwarm::connectNext() {
         const asio::ip::address local = asio::ip::make_address(options_.from, ec);
         if (!ec)
             p->socket.open(endpoint_.protocol(), ec);
+#ifdef IP_BIND_ADDRESS_NO_PORT
+        // The port is chosen at connect, for the whole address pair, rather than at bind among every
+        // port of the address: binding thousands of sockets one by one would search ever longer.
+        const int on = 1;
+        if (!ec)
+            ::setsockopt(p->socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+#endif
         if (!ec)
             p->socket.bind(asio::ip::tcp::endpoint(local, 0), ec);
         if (ec)
