@@ -19,6 +19,8 @@ if(CARDHALL_BUILD_SERVER)
   target_include_directories(cardhall_asio INTERFACE ${CARDHALL_ASIO_INCLUDE_DIR})
   target_compile_definitions(cardhall_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
   target_link_libraries(cardhall_asio INTERFACE Threads::Threads)
+  # The Redis client: the shards of one hall share the online count through Redis.
+  pkg_check_modules(CARDHALL_HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 endif()
 
 # The art generator draws with cairo. Cross-built, the build machine's own art program is used

@@ -30,7 +30,7 @@ endif()
 
 # Options are the words that start a line of the help text after its indent, with the value's name
 # when one follows.
-string(REGEX MATCHALL "\n +--[a-z][a-z-]*( [A-Z][A-Z,]*)?" options "\n${help}")
+string(REGEX MATCHALL "\n +--[a-z][a-z-]*( [A-Z][A-Z,:]*)?" options "\n${help}")
 list(LENGTH options count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no options found in the --help of ${PROGRAM}")

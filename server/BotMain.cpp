@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cardhall-bot: bad host address %s\n", options.host.c_str());
         return 2;
     }
+    if (!options.from.empty())
+        asio::ip::make_address(options.from, ec);
+    if (ec) {
+        std::fprintf(stderr, "cardhall-bot: bad local address %s\n", options.from.c_str());
+        return 2;
+    }
     BotSwarm swarm(io, options);
     swarm.start();
     const auto started = std::chrono::steady_clock::now();

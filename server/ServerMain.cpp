@@ -1,8 +1,9 @@
 // cardhall-server: the reference game server.
 #include <cstdio>
-#include <random>
+#include <memory>
 
 #include "core/Log.h"
+#include "net/HallCount.h"
 #include "net/Options.h"
 #include "net/Process.h"
 #include "net/TcpServer.h"
@@ -21,9 +22,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     setLogLevel(options.logLevel);
-    if (!options.seeded)
-        options.game.seed =
-            (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     raiseDescriptorLimit();
     ignoreBrokenPipes();
 
@@ -33,20 +31,31 @@ int main(int argc, char** argv) {
         LOG_ERROR("%s", error.c_str());
         return 1;
     }
-    LOG_INFO("bots %s, turn timeout %.3f s, idle timeout %.3f s, seed %llu", options.game.bots ? "on" : "off",
-             options.game.turnTimeout / 1e6, options.game.idleTimeout / 1e6,
-             static_cast<unsigned long long>(options.game.seed));
+    LOG_INFO("bots %s, turn timeout %.3f s, idle timeout %.3f s", options.game.bots ? "on" : "off",
+             options.game.turnTimeout / 1e6, options.game.idleTimeout / 1e6);
+    if (options.seeded)
+        LOG_WARN("deals are repeatable (--seed %llu): anyone who knows the seed knows every hand",
+                 static_cast<unsigned long long>(options.game.seed));
     LOG_INFO(
         "limits: %zu connections, %zu per address, %u requests a second, handshake timeout %.3f s, "
         "hall idle timeout %.3f s",
         options.net.maxConnections, options.net.maxPerAddress, options.net.maxRequestRate,
         options.net.handshakeTimeout / 1e6, options.net.hallIdleTimeout / 1e6);
+    // Shards of one hall: the online count is the sum of every shard's, kept in Redis.
+    std::unique_ptr<HallCount> hall;
+    if (options.hall.enabled()) {
+        hall = std::make_unique<HallCount>(io, options.hall, [&server] { return server.game().online(); });
+        server.game().setOnlineCount([counter = hall.get()](std::size_t own) { return counter->total(own); });
+        hall->start();
+    }
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const asio::error_code& ec, int signal) {
         if (ec)
             return;
         LOG_INFO("signal %d: stopping", signal);
         server.stop();
+        if (hall)
+            hall->stop();
         io.stop();
     });
     io.run();

@@ -114,6 +114,14 @@ int main(int argc, char** argv) {
             while (queue->popMessage()) {
                 ++popped;
             }
+            if (!queue->isReceiving() && popped < messages) {
+                // A consumer held off the core for long enough lets the queue reach its bound.
+                while (queue->popMessage()) {
+                    ++popped;
+                }
+                std::fprintf(stderr, "reception ended after %d of %d messages\n", popped, messages);
+                return 1;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -3,13 +3,17 @@
 // move request to its broadcast (median and 99th percentile) and the server's CPU and peak RSS.
 //
 // usage: bench_server_load [--players N] [--bot-processes K] [--seconds S] [--warmup S]
-//                          [--bot-move-time MIN,MAX] [--sample-every S] [--bot-desks N]
+//                          [--bot-move-time MIN,MAX] [--sample-every S] [--shards N]
+//                          [--bot-desks N]
 // Move times are counted after the warm-up, when every player is seated and playing. With
 // --sample-every (a soak), the server's resident set, open descriptors and CPU are printed at that
 // interval, and at the end the growth of the resident set after the first five minutes.
 // With --bot-desks N, the server fills seats with its own (strong) bots, and once the players are
 // seated N more players come one at a time, each to a desk of its own that the server's bots fill:
 // the server's bots then think at N desks while the players' moves are measured.
+//
+// With --shards N it starts a redis-server and N servers sharing one port (--reuse-port, --redis), and
+// prints each shard's players, CPU, peak RSS and descriptors, and what a query answers for the hall.
 //
 // A process may hold only so many descriptors (RLIMIT_NOFILE, hard limit): the server needs one per
 // player, each bot process one per player it runs; the benchmark refuses what would not fit.
@@ -149,6 +153,43 @@ long descriptorLimit() {
     return static_cast<long>(limit.rlim_max);
 }
 
+// The full path of an installed program, or empty.
+std::string installed(const std::string& name) {
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return std::string();
+}
+
+// The "online" count a query answers on a fresh connection, or -1.
+long queryOnline(unsigned short port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const std::string body = "{\"opt\":\"query\"}";
+    std::string request(4, '\0');
+    request[0] = static_cast<char>(body.size());
+    request += body;
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char chunk[512];
+        ssize_t n;
+        while (reply.find("\"version\"") == std::string::npos && (n = recv(fd, chunk, sizeof chunk, 0)) > 0)
+            reply.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    const std::string key = "\"online\":\"";
+    const auto at = reply.find(key);
+    return at == std::string::npos ? -1 : std::atol(reply.c_str() + at + key.size());
+}
+
 // Reads what a pipe has now (non-blocking); false at its end.
 bool drainPipe(int fd, std::string& out) {
     char chunk[4096];
@@ -181,6 +222,7 @@ int main(int argc, char** argv) {
     double warmupSeconds = 10;
     double sampleEvery = 0;
     std::string moveTime = "0.5,1.5";
+    int shards = 0;  // 0: one server alone, without Redis
     int botDesks = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -196,63 +238,116 @@ int main(int argc, char** argv) {
             moveTime = argv[i + 1];
         else if (flag == "--sample-every")
             sampleEvery = std::atof(argv[i + 1]);
+        else if (flag == "--shards")
+            shards = std::max(0, std::atoi(argv[i + 1]));
         else if (flag == "--bot-desks")
             botDesks = std::max(0, std::atoi(argv[i + 1]));
     }
+    const int servers = std::max(1, shards);
     // What the descriptor limit allows: the server holds one per player and a few of its own (the
     // listening socket, the event loop's, the standard streams, a spare); so does each bot process.
+    // Shards get the players the kernel hands them, evenly only on average: 5 % more is allowed for.
     constexpr long kReserve = 32;
     const long limit = descriptorLimit();
-    if (players + kReserve > limit) {
-        std::fprintf(stderr,
-                     "bench_server_load: %d players need %ld descriptors in the server, more than the %ld a "
-                     "process may hold here; at most %ld players\n",
-                     players, players + kReserve, limit, limit - kReserve);
+    const long perServer =
+        shards > 0 ? players / servers + players / servers / 20 + kReserve : players + kReserve;
+    if (perServer > limit) {
+        std::fprintf(
+            stderr,
+            "bench_server_load: %d players need %ld descriptors in each of %d servers, more than the "
+            "%ld a process may hold here\n",
+            players, perServer, servers, limit);
         return 2;
     }
     processes =
         std::max<int>(processes, static_cast<int>((players + limit - kReserve - 1) / (limit - kReserve)));
-    std::printf("descriptor limit %ld per process: server needs %ld, each of %d bot processes at most %ld\n",
-                limit, players + kReserve, processes, players / processes + 1 + kReserve);
+    std::printf(
+        "descriptor limit %ld per process: each of %d servers needs %ld, each of %d bot processes at most "
+        "%ld\n",
+        limit, servers, perServer, processes, players / processes + 1 + kReserve);
     signal(SIGPIPE, SIG_IGN);
     const unsigned short port = freePort();
     // The bots all come from one address, and a bot sends at most one move per move time (and a
     // ready after each hand), so the cap per address is lifted and the rate set to what they need.
     const double fastestMove = std::max(1e-3, std::atof(moveTime.c_str()));
     const int requestRate = std::max(20, static_cast<int>(std::ceil(2.0 / fastestMove)));
-    int serverOut[2];
-    if (pipe(serverOut) != 0)
-        return 1;
-    std::vector<std::string> serverArgs = {serverProgram,
-                                           "--port",
-                                           std::to_string(port),
-                                           "--seed",
-                                           "1",
-                                           "--log-level",
-                                           "warn",
-                                           "--max-connections",
-                                           std::to_string(players + botDesks + 100),
-                                           "--max-per-address",
-                                           "0",
-                                           "--max-request-rate",
-                                           std::to_string(requestRate)};
-    if (botDesks > 0) {
-        for (const char* arg : {"--bots", "--bot-delay", "0.05"})
-            serverArgs.push_back(arg);
+    // Shards share the port and the online count, through a Redis of the benchmark's own.
+    pid_t redis = -1;
+    unsigned short redisPort = 0;
+    if (shards > 0) {
+        const std::string redisProgram = installed("redis-server");
+        if (redisProgram.empty()) {
+            std::fprintf(stderr, "bench_server_load: --shards needs redis-server (scripts/install-deps)\n");
+            return 2;
+        }
+        redisPort = freePort();
+        const int quiet = open("/dev/null", O_WRONLY);
+        redis = spawn({redisProgram, "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "",
+                       "--appendonly", "no", "--dir", "/tmp"},
+                      quiet);
+        close(quiet);
+        for (int i = 0; i < 100 && !accepts(redisPort); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const pid_t server = spawn(serverArgs, serverOut[1]);
-    close(serverOut[1]);
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = accepts(port);
+    struct ServerRun {
+        pid_t pid = -1;
+        int out = -1;
+        double cpuBefore = 0;
+        int peakDescriptors = 0;
+    };
+    std::vector<ServerRun> serverRuns(static_cast<std::size_t>(servers));
+    for (int k = 0; k < servers; ++k) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 1;
+        std::vector<std::string> args{serverProgram,
+                                      "--port",
+                                      std::to_string(port),
+                                      "--seed",
+                                      std::to_string(k + 1),
+                                      "--log-level",
+                                      "warn",
+                                      "--max-connections",
+                                      std::to_string(perServer + botDesks + 100),
+                                      "--max-per-address",
+                                      "0",
+                                      "--max-request-rate",
+                                      std::to_string(requestRate)};
+        if (shards > 0) {
+            for (const std::string& extra : {std::string("--reuse-port"), std::string("--redis"),
+                                             "127.0.0.1:" + std::to_string(redisPort),
+                                             std::string("--shard-name"), "bench" + std::to_string(k + 1)})
+                args.push_back(extra);
+        }
+        if (botDesks > 0) {
+            for (const char* extra : {"--bots", "--bot-delay", "0.05"})
+                args.push_back(extra);
+        }
+        serverRuns[static_cast<std::size_t>(k)].pid = spawn(args, fds[1]);
+        close(fds[1]);
+        serverRuns[static_cast<std::size_t>(k)].out = fds[0];
+        // One at a time: the first shard takes the port, the others join it.
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            up = accepts(port);
+        }
+        if (!up) {
+            std::fprintf(stderr, "server did not start\n");
+            for (const ServerRun& run : serverRuns)
+                if (run.pid > 0)
+                    kill(run.pid, SIGKILL);
+            if (redis > 0)
+                kill(redis, SIGKILL);
+            return 1;
+        }
     }
-    if (!up) {
-        std::fprintf(stderr, "server did not start\n");
-        kill(server, SIGKILL);
-        return 1;
-    }
-    const double cpuBefore = cpuSeconds(server);
+    if (shards > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last shard's listener
+    const pid_t server = serverRuns[0].pid;
+    for (ServerRun& run : serverRuns)
+        run.cpuBefore = cpuSeconds(run.pid);
+    const double cpuBefore = serverRuns[0].cpuBefore;
     const auto started = std::chrono::steady_clock::now();
     char duration[32], warmup[32];
     std::snprintf(duration, sizeof duration, "%.1f", seconds);
@@ -274,10 +369,29 @@ int main(int argc, char** argv) {
         int fds[2];
         if (pipe(fds) != 0)
             return 1;
-        run.pid = spawn({botProgram, "--count", std::to_string(count), "--port", std::to_string(port),
-                         "--bot-move-time", moveTime, "--duration", duration, "--warmup", warmup, "--seed",
-                         std::to_string(k + 1), "--latency-file", run.latencyFile, "--log-level", "error"},
-                        fds[1]);
+        std::vector<std::string> args{botProgram,
+                                      "--count",
+                                      std::to_string(count),
+                                      "--port",
+                                      std::to_string(port),
+                                      "--bot-move-time",
+                                      moveTime,
+                                      "--duration",
+                                      duration,
+                                      "--warmup",
+                                      warmup,
+                                      "--seed",
+                                      std::to_string(k + 1),
+                                      "--latency-file",
+                                      run.latencyFile,
+                                      "--log-level",
+                                      "error"};
+        if (shards > 0) {
+            // Each from its own loopback address: one address has too few ports for 28,000 and more.
+            args.push_back("--from");
+            args.push_back("127.0.0." + std::to_string(k + 2));
+        }
+        run.pid = spawn(args, fds[1]);
         close(fds[1]);
         run.fd = fds[0];
     }
@@ -304,6 +418,8 @@ int main(int argc, char** argv) {
     if (sampleEvery > 0)
         std::printf("  minute   server RSS   descriptors   server CPU\n");
     double lastCpu = cpuBefore, lastAt = 0;
+    double nextPeek = 1;  // when the servers' descriptors are counted next
+    long hallCount = -1;  // what a query answered once every player was seated
     for (;;) {
         std::vector<pollfd> waiting;
         for (BotRun& run : runs) {
@@ -313,6 +429,13 @@ int main(int argc, char** argv) {
         if (waiting.empty())
             break;
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (now >= nextPeek) {
+            for (ServerRun& run : serverRuns)
+                run.peakDescriptors = std::max(run.peakDescriptors, openDescriptors(run.pid));
+            nextPeek = now + 2;
+        }
+        if (hallCount < 0 && now >= warmupSeconds)
+            hallCount = queryOnline(port);
         const double nextSample =
             sampleEvery > 0 ? (static_cast<double>(samples.size()) + 1) * sampleEvery : 1e18;
         if (now >= nextSample) {
@@ -350,17 +473,34 @@ int main(int argc, char** argv) {
     for (pid_t pid : lonely)
         waitpid(pid, nullptr, 0);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double cpu = cpuSeconds(server) - cpuBefore;
-    const double peakRss = statusMiB(server, "VmHWM");
-    // The bots have gone: every hand they were in has ended by now. The server's figures say so.
+    // The bots have gone: every hand they were in has ended by now. The servers' figures say so.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(server, SIGTERM);
-    std::string serverFigures;
-    while (drainPipe(serverOut[0], serverFigures)) {
+    double cpu = 0, peakRss = 0;
+    std::vector<double> serverCpu, serverRss;
+    for (ServerRun& run : serverRuns) {
+        serverCpu.push_back(cpuSeconds(run.pid) - run.cpuBefore);
+        serverRss.push_back(statusMiB(run.pid, "VmHWM"));
+        cpu += serverCpu.back();
+        peakRss += serverRss.back();
+        kill(run.pid, SIGTERM);
     }
-    close(serverOut[0]);
-    waitpid(server, nullptr, 0);
-    auto game = figures(serverFigures);
+    std::map<std::string, std::string> game;
+    std::vector<long long> accepted;
+    for (ServerRun& run : serverRuns) {
+        std::string serverFigures;
+        while (drainPipe(run.out, serverFigures)) {
+        }
+        close(run.out);
+        waitpid(run.pid, nullptr, 0);
+        // Summed over the shards.
+        for (const auto& [key, value] : figures(serverFigures))
+            game[key] = std::to_string(std::atoll(game[key].c_str()) + std::atoll(value.c_str()));
+        accepted.push_back(std::atoll(figures(serverFigures)["accepted"].c_str()));
+    }
+    if (redis > 0) {
+        kill(redis, SIGTERM);
+        waitpid(redis, nullptr, 0);
+    }
 
     long long connected = 0, failed = 0, protocolErrors = 0, hands = 0;
     double messagesPerSecond = 0, requestsPerSecond = 0;
@@ -385,8 +525,9 @@ int main(int argc, char** argv) {
         }
         std::remove(run.latencyFile.c_str());
     }
-    std::printf("reference server under load (%d bots in %d processes, %s s per move, %.0f s)\n", players,
-                processes, moveTime.c_str(), seconds);
+    std::printf("reference server under load (%d bots in %d processes, %s s per move, %.0f s)%s\n", players,
+                processes, moveTime.c_str(), seconds,
+                shards > 0 ? (", " + std::to_string(shards) + " shards on one port with Redis").c_str() : "");
     if (botDesks > 0)
         std::printf("  server's bots           at %d more desks of one player each\n", botDesks);
     std::printf("  concurrent players      %lld connected, %lld failed, %lld protocol errors\n", connected,
@@ -418,6 +559,21 @@ int main(int argc, char** argv) {
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
     std::printf("  server peak RSS         %.1f MiB (%.1f KiB per player)\n", peakRss,
                 players > 0 ? peakRss * 1024 / players : 0.0);
+    int mostDescriptors = 0;
+    for (std::size_t k = 0; k < serverRuns.size(); ++k) {
+        mostDescriptors = std::max(mostDescriptors, serverRuns[k].peakDescriptors);
+        if (shards > 0)
+            std::printf(
+                "  shard %-2zu                %lld players accepted, %.0f%% of one core, peak RSS %.1f MiB, "
+                "at most %d descriptors\n",
+                k + 1, accepted[k], wall > 0 ? 100.0 * serverCpu[k] / wall : 0.0, serverRss[k],
+                serverRuns[k].peakDescriptors);
+    }
+    std::printf("  descriptors             at most %d in one server process (limit %ld)\n", mostDescriptors,
+                limit);
+    std::printf(
+        "  hall count by query     %ld, asked after the warm-up (%d players and the asking connection)\n",
+        hallCount, players);
     // The soak's measure: growth of the resident set after the first five minutes, per ten minutes.
     const Sample* fromFive = nullptr;
     for (const Sample& sample : samples) {

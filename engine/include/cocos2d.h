@@ -12,5 +12,6 @@
 #include "base/CCPlatform.h"
 #include "base/CCRef.h"
 #include "base/CCSprite.h"
+#include "base/CCUserDefault.h"
 #include "base/CCValue.h"
 #include "base/ccTypes.h"

@@ -103,8 +103,11 @@ void pumpWindowEvents() {
                         }
                         markSceneDirty();
                         break;
-                    case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        view->windowSizeChanged();
+                        markSceneDirty();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
                         markSceneDirty();
                         break;
                     default:
@@ -112,8 +115,13 @@ void pumpWindowEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
-                // A key held down repeats: only its first press acts.
-                if (!e.key.repeat)
+                // A key held down repeats: only its first press acts. F11 belongs to the window,
+                // whatever the game shows.
+                if (e.key.repeat)
+                    break;
+                if (e.key.keysym.sym == SDLK_F11 && view->isResizable())
+                    view->setFullscreen(!view->isFullscreen());
+                else
                     deliverKeyPress(keyCodeFromSdl(e.key.keysym.sym));
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -230,7 +238,9 @@ int Application::run() {
         std::fprintf(stderr, "%s\n", assetsProblem.c_str());
         return 1;
     }
-    AudioEngine::getInstance()->setMuted(options.mute);
+    // --mute silences this run; otherwise the sound is as the player left it.
+    AudioEngine::getInstance()->setMuted(options.mute ||
+                                         UserDefault::getInstance()->getBoolForKey("mute", false));
     // A window needs a display: say so at once.
     if (!detail::engineState().headless && !detail::ensureVideo())
         return 1;
@@ -259,6 +269,7 @@ int Application::run() {
             break;
     }
 
+    UserDefault::getInstance()->flush();
     int status = 0;
     if (!options.screenshotFile.empty()) {
         GLView* view = director->getOpenGLView();

@@ -215,6 +215,9 @@ void AudioEngine::setMuted(bool muted) {
 
 bool AudioEngine::toggleMuted() {
     setMuted(!_muted);
+    // The player's choice lasts into the next run.
+    UserDefault::getInstance()->setBoolForKey("mute", _muted);
+    UserDefault::getInstance()->flush();
     return _muted;
 }
 

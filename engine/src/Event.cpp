@@ -281,6 +281,14 @@ EventKeyboard::KeyCode keyCodeFromSdl(SDL_Keycode key) {
             return Key::KEY_M;
         case SDLK_p:
             return Key::KEY_P;
+        case SDLK_LEFT:
+            return Key::KEY_LEFT_ARROW;
+        case SDLK_RIGHT:
+            return Key::KEY_RIGHT_ARROW;
+        case SDLK_UP:
+            return Key::KEY_UP_ARROW;
+        case SDLK_DOWN:
+            return Key::KEY_DOWN_ARROW;
         default:
             return Key::KEY_NONE;
     }

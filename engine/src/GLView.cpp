@@ -285,11 +285,20 @@ void GLView::updateDesignResolution() {
     float vh = _designResolutionSize.height * _scaleY;
     _viewportOrigin = Vec2((fw - vw) / 2.0f, (fh - vh) / 2.0f);
     if (_render) {
-        float zoom = _render->pixelWidth / (fw > 0 ? fw : 1.0f);
+        // A window of the frame's shape (always, until the player resizes it) is filled exactly;
+        // any other keeps the frame's shape and centres it between black bars.
+        float pw = float(_render->pixelWidth), ph = float(_render->pixelHeight);
+        float zoom = std::min(pw / fw, ph / fh);
+        float barX = std::max(0.0f, (pw - fw * zoom) / 2.0f);
+        float barY = std::max(0.0f, (ph - fh * zoom) / 2.0f);
+        if (std::fabs(pw / fw - ph / fh) * fw < 1.0f) {
+            zoom = pw / fw;  // the window's own shape: rounding must not open a bar
+            barX = barY = 0.0f;
+        }
         _render->scaleX = _scaleX * zoom;
         _render->scaleY = _scaleY * zoom;
-        _render->originX = _viewportOrigin.x * zoom;
-        _render->originY = _viewportOrigin.y * zoom;
+        _render->originX = _viewportOrigin.x * zoom + std::floor(barX);
+        _render->originY = _viewportOrigin.y * zoom + std::floor(barY);
         if (_render->generation == detail::liveRendererGeneration())
             detail::g_livePixelScale = _render->pixelScale();
     }
@@ -335,6 +344,77 @@ float runWindowScale(const Size& windowSize, bool headless) {
 
 }  // namespace
 
+void GLView::windowSizeChanged() {
+    if (!_render || !_render->window || !_render->renderer)
+        return;
+    int pw = 0, ph = 0;
+    if (SDL_GetRendererOutputSize(_render->renderer, &pw, &ph) != 0 || pw <= 0 || ph <= 0)
+        return;
+    _render->pixelWidth = pw;
+    _render->pixelHeight = ph;
+    updateDesignResolution();
+    if (isFullscreen())
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_render->window, &w, &h);
+    if (w > 0 && h > 0 && (w != _windowedWidth || h != _windowedHeight)) {
+        _windowedWidth = w;
+        _windowedHeight = h;
+        UserDefault::getInstance()->setIntegerForKey("window_width", w);
+        UserDefault::getInstance()->setIntegerForKey("window_height", h);
+    }
+}
+
+bool GLView::isFullscreen() const {
+    return _render && _render->window &&
+           (SDL_GetWindowFlags(_render->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void GLView::setFullscreen(bool on) {
+    if (!_render || !_render->window || on == isFullscreen())
+        return;
+    if (SDL_SetWindowFullscreen(_render->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        detail::reportOnce(std::string("engine: cannot change to or from fullscreen: ") + SDL_GetError());
+        return;
+    }
+    UserDefault::getInstance()->setBoolForKey("fullscreen", on);
+    UserDefault::getInstance()->flush();
+    windowSizeChanged();
+}
+
+bool GLView::setIcon(const std::string& filename) {
+    if (!_render || !_render->window)
+        return false;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        detail::reportImageProblem(path, IMG_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(_render->window, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+namespace {
+
+// The window size the player left the last run's window at, when it still fits the desktop.
+bool savedWindowSize(Size& pixels) {
+    const int w = UserDefault::getInstance()->getIntegerForKey("window_width", 0);
+    const int h = UserDefault::getInstance()->getIntegerForKey("window_height", 0);
+    constexpr int kSmallest = 200;
+    if (w < kSmallest || h < kSmallest)
+        return false;
+    SDL_DisplayMode mode;
+    if (!detail::ensureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0 || w > mode.w || h > mode.h)
+        return false;
+    pixels = Size(float(w), float(h));
+    return true;
+}
+
+}  // namespace
+
 GLViewImpl* GLViewImpl::create(const std::string& viewName) {
     return createWithRect(viewName, Rect(0, 0, 1024, 768), 1.0f, false);
 }
@@ -343,8 +423,13 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& 
                                        bool resizable) {
     auto* v = new (std::nothrow) GLViewImpl();
     bool headless = detail::engineState().headless;
-    if (v && v->initWithRect(viewName, rect, frameZoomFactor, resizable, headless,
-                             runWindowScale(rect.size, headless))) {
+    // --scale sets the first size; without it a resizable window opens as the player left it.
+    Size saved;
+    const bool reopen = resizable && !headless && runOptions().scale <= 0.0f && savedWindowSize(saved);
+    float windowScale = reopen ? std::min(saved.width / rect.size.width, saved.height / rect.size.height)
+                               : runWindowScale(rect.size, headless);
+    if (v && v->initWithRect(viewName, rect, frameZoomFactor, resizable, headless, windowScale,
+                             reopen ? &saved : nullptr)) {
         v->autorelease();
         return v;
     }
@@ -364,7 +449,7 @@ GLViewImpl* GLViewImpl::createHeadless(const std::string& viewName, const Size& 
 }
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor,
-                              bool resizable, bool headless, float windowScale) {
+                              bool resizable, bool headless, float windowScale, const Size* windowPixels) {
     _viewName = viewName;
     _frameSize = rect.size;
     _designResolutionSize = rect.size;
@@ -374,6 +459,10 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     _headless = headless;
     int pw = int(std::lround(rect.size.width * _frameZoomFactor * _windowScale));
     int ph = int(std::lround(rect.size.height * _frameZoomFactor * _windowScale));
+    if (windowPixels) {
+        pw = int(windowPixels->width);
+        ph = int(windowPixels->height);
+    }
     if (pw <= 0 || ph <= 0)
         return false;
     SDL_Window* window = nullptr;
@@ -396,11 +485,17 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
             std::fprintf(stderr, "engine: cannot open the window: %s\n", SDL_GetError());
             return false;
         }
+        if (resizable)
+            SDL_SetWindowMinimumSize(window, 256, 192);
     }
     _render.reset(detail::makeRenderContext(window, pw, ph));
     if (!_render->renderer)
         return false;
+    _windowedWidth = pw;
+    _windowedHeight = ph;
     updateDesignResolution();
+    if (resizable && UserDefault::getInstance()->getBoolForKey("fullscreen", false))
+        setFullscreen(true);
     return true;
 }
 

@@ -52,10 +52,6 @@ bool inGroups(const std::vector<int>& cards, std::size_t width) {
     return cards.size() % width == 0;
 }
 
-bool isBombClass(PlayType type) {
-    return type == PLAY_IDENTICAL || type == PLAY_BOMB;
-}
-
 // What each play type is made of, from its definition (the list is sorted).
 void checkShape(const std::vector<int>& cards, const PlayInfo& info) {
     const std::size_t n = cards.size();

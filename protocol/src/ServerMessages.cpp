@@ -1,12 +1,13 @@
 #include "protocol/ServerMessages.h"
 
-#include <climits>
+#include <cstring>
 
 #include <rapidjson/memorystream.h>
 
 #include "SmallDocument.h"
 #include "protocol/Json.h"
 #include "protocol/Version.h"
+#include "rules/CardList.h"
 
 using protocol_detail::findMember;
 using protocol_detail::SmallDocument;
@@ -205,10 +206,6 @@ bool readFields(const Value& root, stMsg& m) {
     return true;  // "timeout" and every opt we do not know: nothing more to read
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 ReadResult readServerMessage(const char* body, std::size_t size, stMsg& out) {
@@ -242,25 +239,5 @@ std::string versionRejectedText() {
 }
 
 int numberFromText(const char* text) {
-    const char* p = text;
-    while (isSpace(*p)) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulate towards the negative side, which holds one value more than the positive side.
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 - (*p - '0');
-        if (value < INT_MIN) {
-            return negative ? INT_MIN : INT_MAX;
-        }
-    }
-    if (negative) {
-        return static_cast<int>(value);
-    }
-    return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
+    return parseCardCode(text, std::strlen(text));
 }

@@ -26,20 +26,20 @@ void splitString(const std::string& text, const std::string& separator, std::vec
     }
 }
 
-int parseCardCode(const std::string& text) {
-    std::string::size_type i = 0;
+int parseCardCode(const char* text, std::size_t size) {
+    std::size_t i = 0;
     // The blanks that atoi skips: space, tab, newline, vertical tab, form feed, carriage return.
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
         ++i;
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
     // Accumulate as a negative number so that INT_MIN is reachable; clamp instead of overflowing.
     long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 - (text[i] - '0');
         if (value < static_cast<long long>(INT_MIN)) {
             return negative ? INT_MIN : INT_MAX;

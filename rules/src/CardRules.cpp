@@ -293,13 +293,9 @@ PlayInfo classifyPlay(const std::vector<int>& cards) {
     return info;
 }
 
-namespace {
-
 bool isBombClass(PlayType type) {
     return type == PLAY_IDENTICAL || type == PLAY_BOMB;
 }
-
-}  // namespace
 
 bool isPlayAllowed(std::vector<int>& lastPlay, std::vector<int>& play) {
     sortCards(play);

@@ -13,12 +13,9 @@
 
 namespace {
 
-constexpr int kCodes = 54;        // 0..53, the jokers included
-constexpr int kNumbers = 14;      // ace .. king, then the jokers as number 13
-constexpr int kJokerNumber = 13;  // the number of the codes 52 and 53
+constexpr int kCodes = kDeckCodes;  // 0..53, the jokers included
+constexpr int kNumbers = 14;        // ace .. king, then the jokers as number 13
 constexpr int kMaxBomb = 16;
-// Numbers in run order: two .. king, then the ace above the king.
-constexpr std::array<int, 13> kRunOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
 // Numbers from the weakest pair to the strongest: three .. king, ace, two, jokers.
 constexpr std::array<int, kNumbers> kPairStrengthOrder = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1, 13};
 
@@ -27,10 +24,6 @@ int firstCodeOf(int number) {
 }
 int lastCodeOf(int number) {
     return number == kJokerNumber ? 53 : number * 4 + 3;
-}
-
-bool isBombClass(PlayType type) {
-    return type == PLAY_BOMB || type == PLAY_IDENTICAL;
 }
 
 // Sort key, weakest first: tier (ordinary, bomb, identical copies, unbeatable), type within the

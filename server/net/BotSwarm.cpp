@@ -1,5 +1,8 @@
 #include "net/BotSwarm.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "core/Log.h"
 #include "protocol/Frame.h"
 #include "rules/Rng.h"
@@ -9,6 +12,10 @@ namespace hallserver {
 namespace {
 // Connections opened at the same time; the rest wait their turn, so the listen queue never overflows.
 constexpr int kConnectWindow = 128;
+// Unsent requests a player may hold, as the server allows its own unsent output. A server that
+// keeps asking for answers (every "timeout" asks for an "add") and never reads them would otherwise
+// grow the queue without end; past this the connection is given up.
+constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
 }  // namespace
 
 BotSwarm::BotSwarm(asio::io_context& io, const BotOptions& options)
@@ -66,6 +73,25 @@ void BotSwarm::connectNext() {
         return;
     PlayerPtr p = players_[nextToConnect_++];
     ++connecting_;
+    if (!options_.from.empty()) {
+        // From a chosen address: one address has some 28,000 ports to connect from to one server
+        // port, so load runs beyond that spread their bot processes over several loopback addresses.
+        asio::error_code ec;
+        const asio::ip::address local = asio::ip::make_address(options_.from, ec);
+        if (!ec)
+            p->socket.open(endpoint_.protocol(), ec);
+#ifdef IP_BIND_ADDRESS_NO_PORT
+        // The port is chosen at connect, for the whole address pair, rather than at bind among every
+        // port of the address: binding thousands of sockets one by one would search ever longer.
+        const int on = 1;
+        if (!ec)
+            ::setsockopt(p->socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+#endif
+        if (!ec)
+            p->socket.bind(asio::ip::tcp::endpoint(local, 0), ec);
+        if (ec)
+            LOG_WARN("bot: cannot connect from %s: %s", options_.from.c_str(), ec.message().c_str());
+    }
     p->socket.async_connect(endpoint_, [this, p](const asio::error_code& ec) {
         --connecting_;
         if (stopping_)
@@ -133,9 +159,15 @@ void BotSwarm::flush(const PlayerPtr& p) {
     auto& outbox = p->bot.outbox();
     for (const std::string& body : outbox) {
         p->out.push_back(encodeFrame(body));
+        p->outBytes += p->out.back().size();
         ++requests_;
     }
     outbox.clear();
+    if (p->outBytes > kMaxUnsentBytes) {
+        LOG_WARN("bot at desk %d seat %d: the server does not read its requests", p->bot.desk(),
+                 p->bot.site());
+        return lose(p);
+    }
     if (!p->writing && !p->out.empty())
         write(p);
 }
@@ -149,6 +181,7 @@ void BotSwarm::write(const PlayerPtr& p) {
                               return;
                           if (ec)
                               return lose(p);
+                          p->outBytes -= p->out.front().size();
                           p->out.pop_front();
                           if (!p->out.empty())
                               write(p);

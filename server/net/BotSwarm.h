@@ -44,6 +44,7 @@ private:
         unsigned char header[4] = {0, 0, 0, 0};
         std::string body;
         std::deque<std::string> out;
+        std::size_t outBytes = 0;  // bytes of `out`, the frames not yet written
         bool writing = false;
         bool open = false;
         bool closed = false;

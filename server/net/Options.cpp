@@ -28,6 +28,9 @@ const char* const kServerUsage =
     "  --max-request-rate N    close a connection sending more than N requests a second, bursts of\n"
     "                          up to 2N allowed, 0 for no limit (20)\n"
     "  --max-output-queue N    drop a client with more than N bytes unsent (262144)\n"
+    "  --reuse-port            share the port with other server processes (shards) of one hall\n"
+    "  --redis HOST:PORT       share the hall's online count with the other shards through Redis\n"
+    "  --shard-name NAME       this shard's name in Redis (host name and process id)\n"
     "  --log-level LEVEL       error, warn, info, debug or off (info)\n"
     "  --help                  this text\n";
 
@@ -36,6 +39,7 @@ const char* const kBotUsage =
     "  --count N               number of players to run (4)\n"
     "  --host ADDRESS          server address (127.0.0.1)\n"
     "  --port N                server port (9999)\n"
+    "  --from ADDRESS          local address to connect from (the system's choice)\n"
     "  --bot-move-time MIN,MAX seconds per move (0.5,1.5)\n"
     "  --strategy LEVEL        how the players play: simple, planner or strong (simple)\n"
     "  --duration SECONDS      stop after this long and print the figures (0: until a signal)\n"
@@ -156,6 +160,7 @@ const ServerFlag kServerFlags[] = {
     {"--seed",
      [](const std::string& v, ServerOptions& o) {
          o.seeded = true;
+         o.game.secureDeals = false;
          return count(v, 0, UINT64_MAX, o.game.seed);
      }},
     {"--turn-timeout",
@@ -175,6 +180,13 @@ const ServerFlag kServerFlags[] = {
     {"--max-output-queue",
      [](const std::string& v, ServerOptions& o) { return count(v, 1024, 1ull << 30, o.net.maxOutputBytes); }},
     {"--log-level", [](const std::string& v, ServerOptions& o) { return parseLogLevel(v, o.logLevel); }},
+    {"--redis",
+     [](const std::string& v, ServerOptions& o) { return parseRedisAddress(v, o.hall.host, o.hall.port); }},
+    {"--shard-name",
+     [](const std::string& v, ServerOptions& o) {
+         o.hall.shardName = v;
+         return isShardName(v);
+     }},
 };
 
 }  // namespace
@@ -189,6 +201,10 @@ bool parseServerOptions(const std::vector<std::string>& list, ServerOptions& opt
         }
         if (flag == "--bots") {
             options.game.bots = true;
+            continue;
+        }
+        if (flag == "--reuse-port") {
+            options.net.reusePort = true;
             continue;
         }
         const ServerFlag* known = nullptr;
@@ -216,9 +232,10 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
             options.help = true;
             continue;
         }
-        if (flag != "--count" && flag != "--host" && flag != "--port" && flag != "--bot-move-time" &&
-            flag != "--duration" && flag != "--warmup" && flag != "--seed" && flag != "--log-level" &&
-            flag != "--latency-file" && flag != "--strategy") {
+        if (flag != "--count" && flag != "--host" && flag != "--port" && flag != "--from" &&
+            flag != "--bot-move-time" && flag != "--duration" && flag != "--warmup" && flag != "--seed" &&
+            flag != "--log-level" && flag != "--latency-file" &&
+            flag != "--strategy") {
             error = "unknown option " + flag;
             return false;
         }
@@ -231,6 +248,8 @@ bool parseBotOptions(const std::vector<std::string>& list, BotOptions& options, 
             options.count = static_cast<int>(number);
         } else if (flag == "--host") {
             options.host = value;
+        } else if (flag == "--from") {
+            options.from = value;
         } else if (flag == "--port") {
             if (!toUnsigned(value, 65535, number) || number == 0)
                 return bad(flag, value, error);

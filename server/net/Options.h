@@ -6,13 +6,16 @@
 
 #include "core/GameServer.h"
 #include "core/Log.h"
+#include "net/HallCount.h"
 #include "net/TcpServer.h"
 
 namespace hallserver {
 
 struct ServerOptions {
+    ServerOptions() { game.secureDeals = true; }  // unless --seed asks for repeatable deals
     NetConfig net;
     ServerConfig game;
+    HallCountConfig hall;
     bool seeded = false;
     LogLevel logLevel = LogLevel::Info;
     bool help = false;
@@ -21,6 +24,7 @@ struct ServerOptions {
 struct BotOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 9999;
+    std::string from;  // the local address to connect from; empty: the system's choice
     int count = 4;
     Micros moveMin = kSecond / 2;
     Micros moveMax = 3 * kSecond / 2;

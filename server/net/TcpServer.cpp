@@ -80,6 +80,11 @@ bool TcpServer::start(std::string& error) {
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec)
         acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec && net_.reusePort) {
+        const int on = 1;
+        if (::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+            ec = asio::error_code(errno, asio::system_category());
+    }
     if (!ec)
         acceptor_.bind(endpoint, ec);
     if (!ec)
@@ -90,7 +95,8 @@ bool TcpServer::start(std::string& error) {
     }
     port_ = acceptor_.local_endpoint().port();
     spareDescriptor_ = openSpareDescriptor();
-    LOG_INFO("listening on %s:%u", net_.bind.c_str(), static_cast<unsigned>(port_));
+    LOG_INFO("listening on %s:%u%s", net_.bind.c_str(), static_cast<unsigned>(port_),
+             net_.reusePort ? " (port shared with other shards)" : "");
     accept();
     return true;
 }

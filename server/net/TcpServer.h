@@ -34,6 +34,7 @@ struct NetConfig {
     // per address leaves them alone.
     bool loopbackUncapped = true;
     unsigned maxRequestRate = 20;  // requests a second, bursts up to twice that; 0: no limit
+    bool reusePort = false;        // SO_REUSEPORT: several processes listen on the port, the kernel spreads
 };
 
 struct NetStats {

@@ -51,11 +51,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     auto glview = director->getOpenGLView();
     if (!glview) {
         const std::string title = Configuration::getInstance()->getValue("title").asString();
+        // Resizable like other games' windows: the picture keeps the design's shape in any size.
         glview = GLViewImpl::createWithRect(
-            title, Rect(0, 0, mediumResolutionSize.width, mediumResolutionSize.height), 1.0f, false);
+            title, Rect(0, 0, mediumResolutionSize.width, mediumResolutionSize.height), 1.0f, true);
         if (!glview) {
             return false;  // no window could be made (no display)
         }
+        glview->setIcon("icon.png");
         director->setOpenGLView(glview);
     }
 

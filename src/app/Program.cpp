@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/UserConfig.h"
 #include "cocos2d.h"
 #include "net/MessageQueue.h"
 
@@ -109,6 +110,9 @@ int runProgram(const std::vector<std::string>& args) {
         // Headless, the engine writes every box to standard error itself.
         enableLinkTrace(cocos2d::runOptions().headless);
     }
+
+    // The sound, the window's size and fullscreen as the player left them.
+    cocos2d::UserDefault::setFilePath(userSettingsPath());
 
     int status;
     {

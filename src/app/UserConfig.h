@@ -11,6 +11,10 @@
 // Empty when neither gives an absolute folder. On Windows: %APPDATA%\cardhall\strings.plist.
 std::string userConfigPath(const char* xdgConfigHome, const char* home);
 
+// The file of the player's settings kept by the program itself (the sound, the window's size and
+// fullscreen), settings.ini beside the file above; empty when there is no folder for it.
+std::string userSettingsPath();
+
 // Loads the user's file over the configuration already loaded. A missing file is no problem; an
 // unreadable or broken one is reported once on standard error and changes nothing.
 void loadUserConfig();

@@ -354,7 +354,11 @@ void CMessageQueue::receiveLoop() {
             cocos2d::Director::getInstance()->end();
             return;
         }
-        pushMessage(std::move(msg));
+        if (!pushMessage(std::move(msg), buffer.size())) {
+            // The server sends far faster than the scenes take: refused like an oversized frame.
+            receiveBox(kLengthFailedText, kLinkTitle);
+            break;
+        }
     }
     receiveBox(kDisconnectedText, kLinkTitle);
     endReception();
@@ -370,14 +374,25 @@ std::shared_ptr<stMsg> CMessageQueue::popMessage() {
     if (m_msgList.empty()) {
         return nullptr;
     }
-    std::shared_ptr<stMsg> front = std::move(m_msgList.front());
+    std::shared_ptr<stMsg> front = std::move(m_msgList.front().msg);
+    m_queuedBytes -= m_msgList.front().bodyBytes;
     m_msgList.pop_front();
     return front;
 }
 
-void CMessageQueue::pushMessage(std::shared_ptr<stMsg> msg) {
+bool CMessageQueue::pushMessage(std::shared_ptr<stMsg> msg, std::size_t bodyBytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_msgList.push_back(std::move(msg));
+    if (m_msgList.size() >= kMaxQueuedMessages || bodyBytes > kMaxQueuedBytes - m_queuedBytes) {
+        return false;
+    }
+    m_msgList.push_back({std::move(msg), bodyBytes});
+    m_queuedBytes += bodyBytes;
+    return true;
+}
+
+std::size_t CMessageQueue::queuedCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_msgList.size();
 }
 
 void CMessageQueue::disconnect() {
@@ -393,10 +408,11 @@ void CMessageQueue::disconnect() {
     m_receiving = false;
     m_stopping = false;
     m_reader.clear();
-    std::list<std::shared_ptr<stMsg>> dropped;
+    std::list<Queued> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_msgList);
+        m_queuedBytes = 0;
     }
 }
 

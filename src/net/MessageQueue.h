@@ -9,6 +9,7 @@
 // has its mutex.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -50,8 +51,19 @@ public:
     void receiveLoop();
     // The oldest queued message, removed from the queue; empty when there is none.
     std::shared_ptr<stMsg> popMessage();
-    // Appends a message at the back of the queue.
-    void pushMessage(std::shared_ptr<stMsg> msg);
+    // Appends a message at the back of the queue, read from a body of `bodyBytes` bytes. False, and
+    // nothing is queued, when it would take the queue past kMaxQueuedMessages or kMaxQueuedBytes.
+    bool pushMessage(std::shared_ptr<stMsg> msg, std::size_t bodyBytes = 0);
+    // Messages queued now.
+    std::size_t queuedCount();
+
+    // What the queue may hold at once. The scenes take one message every 0.1 s and a server sends a
+    // few a second (a few dozen at a hand's end), so a queue this full means the server sends far
+    // faster than anyone reads: the receive thread ends reception as for an oversized frame instead
+    // of filling memory. The byte bound counts the bodies the messages were read from, which is at
+    // least what their texts hold.
+    static constexpr std::size_t kMaxQueuedMessages = 65536;
+    static constexpr std::size_t kMaxQueuedBytes = 16u * 1024u * 1024u;
 
     // The server's TCP port for the next connectServer (default 9999).
     void setServerPort(unsigned short port);
@@ -85,7 +97,12 @@ private:
     void endReception();
     void trace(const char* direction, const std::string& text);
 
-    std::list<std::shared_ptr<stMsg>> m_msgList;
+    struct Queued {
+        std::shared_ptr<stMsg> msg;
+        std::size_t bodyBytes;
+    };
+    std::list<Queued> m_msgList;
+    std::size_t m_queuedBytes = 0;  // the bodyBytes of m_msgList, under m_mutex
     std::mutex m_mutex;
     SocketHandle m_socket;
 

@@ -73,6 +73,7 @@ void CDeskScene::pollMessage(float /*dt*/) {
             addChild(card, 1);
             m_handCards.push_back(card);
         }
+        handChanged();
     } else if (opt == "run") {
         if (!isSeatNumber(msg->site)) {
             return;

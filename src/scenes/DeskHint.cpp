@@ -1,18 +1,9 @@
-// The hint button and the keys of the desk's actions.
+// The hint button: the cards of a play that may follow, raised for the player.
 #include "cards/CardSprite.h"
 #include "rules/PlaySearch.h"
 #include "scenes/DeskScene.h"
 
 USING_NS_CC;
-
-namespace {
-
-// A key acts as a click on its button: only while the button could take one.
-bool takesClicks(const ui::Button* button) {
-    return button->isEnabled() && button->isVisibleInTree();
-}
-
-}  // namespace
 
 void CDeskScene::updateHintButton() {
     const bool shown = m_putButton->isVisible() && !m_readyButton->isVisible();
@@ -67,37 +58,4 @@ void CDeskScene::onHintClicked(Ref* /*sender*/, TouchEventType type) {
 
 void CDeskScene::hideHintNote(float /*dt*/) {
     m_hintNote->setVisible(false);
-}
-
-void CDeskScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
-    using Key = EventKeyboard::KeyCode;
-    switch (key) {
-        case Key::KEY_SPACE:
-        case Key::KEY_ENTER:
-        case Key::KEY_KP_ENTER:
-            if (takesClicks(m_putButton)) {
-                onPutClicked(m_putButton, TouchEventType::ENDED);
-            }
-            break;
-        case Key::KEY_P:
-            if (takesClicks(m_noputButton)) {
-                onNoputClicked(m_noputButton, TouchEventType::ENDED);
-            }
-            break;
-        case Key::KEY_H:
-            if (takesClicks(m_hintButton)) {
-                onHintClicked(m_hintButton, TouchEventType::ENDED);
-            }
-            break;
-        case Key::KEY_ESCAPE:
-            if (takesClicks(m_returnButton)) {
-                onReturnClicked(m_returnButton, TouchEventType::ENDED);
-            }
-            break;
-        case Key::KEY_M:
-            AudioEngine::getInstance()->toggleMuted();
-            break;
-        default:
-            break;
-    }
 }

@@ -248,6 +248,7 @@ void CDeskScene::layoutHand() {
         // Every card stands lowered now, so none may still count as raised for the next touch.
         card->selected = false;
     }
+    handChanged();
 }
 
 st_player_info* CDeskScene::seatOf(int site) const {
@@ -267,16 +268,19 @@ void CDeskScene::removeHandCard(std::size_t index) {
     if (card == m_lastTouchedCard) {
         m_lastTouchedCard = nullptr;
     }
+    forgetFocusMarkOn(card);
     removeChild(card, true);
     m_handCards.erase(m_handCards.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void CDeskScene::removeAllHandCards() {
     for (CardSprite* card : m_handCards) {
+        forgetFocusMarkOn(card);
         removeChild(card, true);
     }
     m_handCards.clear();
     m_lastTouchedCard = nullptr;
+    handChanged();
 }
 
 bool CDeskScene::takeFromHand(const std::vector<int>& codes) {

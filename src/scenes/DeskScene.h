@@ -74,9 +74,14 @@ public:
     // The hint: raises the cards of one play that may follow the last play, the weakest first and
     // each further press of the same turn the next stronger one; with none, a short note instead.
     void onHintClicked(cocos2d::Ref* sender, TouchEventType type);
-    // Keys: Space or Enter plays, P passes, H hints, Escape returns, each only where its button
-    // would take a click.
+    // Keys: Space or Enter is the main button (ready before a hand, play on the own turn), P passes,
+    // H hints, Escape returns, each only where its button would take a click; M mutes. Left and
+    // Right move the focus over the hand, Up raises the focused card and Down lowers it.
     void onKeyPressed(cocos2d::EventKeyboard::KeyCode key, cocos2d::Event* event);
+    // The card the arrow keys act on: the leftmost after every deal and change of the hand.
+    std::size_t focusIndex() const { return m_focusIndex; }
+    // The mark over the focused card; null until the player first uses an arrow key.
+    cocos2d::Label* focusMark() const { return m_focusMark; }
 
     // Seconds that the note "nothing beats the table" stays up.
     static constexpr float kHintNoteSeconds = 2.0f;
@@ -135,6 +140,16 @@ private:
     // Forgets the plays offered so far: the next hint starts again from the weakest.
     void resetHint();
     void hideHintNote(float dt);
+    // The focus of the arrow keys (DeskKeys.cpp).
+    CardSprite* focusedCard() const;
+    void moveFocus(int step);
+    void setFocusedRaised(bool raised);
+    // The hand was dealt or changed: the focus goes back to the leftmost card.
+    void handChanged();
+    // Puts the focus mark on the focused card (once the player has used the arrow keys).
+    void showFocus();
+    // The focus mark is a child of its card: it goes when the card goes.
+    void forgetFocusMarkOn(CardSprite* card);
 
     cocos2d::ui::Button* m_returnButton = nullptr;
     cocos2d::ui::Button* m_readyButton = nullptr;
@@ -164,4 +179,7 @@ private:
     // The play (or pass, when empty) sent for the own seat that the server has not reported yet.
     std::vector<int> m_sentPlay;
     bool m_playPending = false;
+    std::size_t m_focusIndex = 0;
+    bool m_focusShown = false;
+    cocos2d::Label* m_focusMark = nullptr;
 };

@@ -50,6 +50,10 @@ bool CHallScene::init() {
 
     schedule(CC_SCHEDULE_SELECTOR(CHallScene::pollMessage), 0.1f);
 
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = CC_CALLBACK_2(CHallScene::onKeyPressed, this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
     CMessageQueue::getInstance()->sendMessage(makeQueryRequest());
     return true;
 }
@@ -61,6 +65,24 @@ void CHallScene::onAddDeskClicked(Ref* /*sender*/, ui::Widget::TouchEventType ty
     // The button stays disabled for the life of this hall: one seat request per visit.
     m_addButton->setEnabled(false);
     CMessageQueue::getInstance()->sendMessage(makeAddRequest());
+}
+
+void CHallScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
+    using Key = EventKeyboard::KeyCode;
+    switch (key) {
+        case Key::KEY_ENTER:
+        case Key::KEY_KP_ENTER:
+        case Key::KEY_SPACE:
+            if (m_addButton->isEnabled() && m_addButton->isVisibleInTree()) {
+                onAddDeskClicked(m_addButton, ui::Widget::TouchEventType::ENDED);
+            }
+            break;
+        case Key::KEY_M:
+            AudioEngine::getInstance()->toggleMuted();
+            break;
+        default:
+            break;
+    }
 }
 
 void CHallScene::pollMessage(float /*dt*/) {

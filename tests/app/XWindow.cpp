@@ -64,7 +64,7 @@ std::optional<WindowGeometry> lookOnce(Display* d, int pid) {
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &child);
-        found = WindowGeometry{x, y, a.width, a.height};
+        found = WindowGeometry{x, y, a.width, a.height, children[i]};
     }
     if (children != nullptr) {
         XFree(children);
@@ -105,6 +105,62 @@ bool clickAt(int x, int y) {
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
     return true;
+}
+
+bool pressKeyAt(int x, int y, const char* keyName) {
+    Connection c;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (c.get() == nullptr || !XTestQueryExtension(c.get(), &event, &error, &major, &minor)) {
+        return false;
+    }
+    Display* d = c.get();
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keyName));
+    if (code == 0) {
+        return false;
+    }
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
+bool resizeWindow(unsigned long id, int width, int height) {
+    Connection c;
+    if (c.get() == nullptr) {
+        return false;
+    }
+    XResizeWindow(c.get(), id, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XSync(c.get(), False);
+    return true;
+}
+
+unsigned long propertyLength(unsigned long id, const char* name) {
+    Connection c;
+    if (c.get() == nullptr) {
+        return 0;
+    }
+    Atom atom = XInternAtom(c.get(), name, True);
+    if (atom == None) {
+        return 0;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    if (XGetWindowProperty(c.get(), id, atom, 0, 1L << 20, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success) {
+        length = count;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return length;
 }
 
 }  // namespace apptest

@@ -8,8 +8,11 @@
 #include <csignal>
 #endif
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +53,37 @@ std::string frame(const std::string& body) {
 std::string timeoutMsg(int n) {
     return R"({"opt":"timeout","n":")" + std::to_string(n) + "\"}";
 }
+
+// A "query" message numbered by its "online" text; padded to exactly `size` bytes when size is not 0.
+std::string numberedQuery(std::size_t n, std::size_t size = 0) {
+    std::string body = R"({"opt":"query","online":")" + std::to_string(n) + R"(","version":"28")";
+    if (size == 0) {
+        return body + "}";
+    }
+    body += R"(,"pad":")";
+    return body + std::string(size - body.size() - 2, 'x') + "\"}";
+}
+
+// Sanitizers keep shadow memory and freed blocks of their own, so the process's memory says something
+// about the program only without them.
+#if defined(__linux__) && !defined(CARDHALL_SANITIZED)
+#define LINK_TEST_MEASURES_MEMORY 1
+// A "VmRSS"/"VmHWM" figure of this process in KiB, 0 when it cannot be read.
+std::size_t memoryKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) {
+            return std::stoul(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+// Starts the peak ("VmHWM") again from the resident memory of now.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+#endif
 
 class Link : public ::testing::Test {
 protected:
@@ -146,6 +180,16 @@ std::vector<Delivery> deliveries() {
         std::string body = R"({"opt":"big","pad":")";
         body += std::string(kMaxMessageLength - body.size() - 2, 'x') + "\"}";
         d.push_back({"a body of exactly the bound", {frame(body)}, false, {"big"}, {}, false});
+    }
+    {
+        const std::array<st_seat_info, 4> seats{{{"a", 1, 2}, {"b", 1, -2}, {"c", 0, 2}, {"d", 0, -2}}};
+        d.push_back({"a hand's end in one segment",
+                     {frame(gameMessage(2, {52}, "0", -1, 30, 0)) + frame(scoreMessage(30, 0)) +
+                      frame(overMessage(seats)) + frame(changeMessage(seats))},
+                     false,
+                     {"game", "score", "over", "change"},
+                     {},
+                     false});
     }
     d.push_back({"length 0",
                  {fa + ScriptedServer::lengthBytes(0) + fb},
@@ -277,6 +321,86 @@ TEST_F(Link, MessagesQueuedBeforeACloseArePoppedInOrder) {
         EXPECT_EQ(m->opt, "timeout");
     }
     EXPECT_EQ(queue()->popMessage(), nullptr);
+}
+
+// The queue holds up to its bound, by count and by bytes, however fast messages come; popping makes
+// room again. Past the bound reception ends as for an oversized frame, and what was queued stays,
+// in order.
+TEST_F(Link, QueueBoundEndsReceptionWhenPassed) {
+    struct Case {
+        const char* what;
+        std::size_t bodySize;  // 0: a small message
+        std::size_t bound;     // messages the queue holds at most
+    };
+    const Case cases[] = {
+        {"small messages, bounded by count", 0, CMessageQueue::kMaxQueuedMessages},
+        {"largest messages, bounded by bytes", kMaxMessageLength,
+         CMessageQueue::kMaxQueuedBytes / kMaxMessageLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        connect();
+        // In writes of about 64 KiB, each with its own time-out: a slow (sanitized) reader may take
+        // longer for all of them than one write is given.
+        auto sendFrames = [&](std::size_t from, std::size_t to) {
+            std::string out;
+            for (std::size_t n = from; n < to; ++n) {
+                out += frame(numberedQuery(n, c.bodySize));
+                if (out.size() >= 64 * 1024 || n + 1 == to) {
+                    if (!server.sendRaw(out)) {
+                        return false;
+                    }
+                    out.clear();
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(sendFrames(0, c.bound));
+        ASSERT_TRUE(waitUntil([&] { return queue()->queuedCount() == c.bound; }, Ms(30000)));
+        std::this_thread::sleep_for(Ms(20));
+        EXPECT_TRUE(queue()->isReceiving());
+        EXPECT_TRUE(boxes.boxes().empty());
+
+        auto first = queue()->popMessage();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->online, "0");
+        ASSERT_TRUE(sendFrames(c.bound, c.bound + 2));  // room for the first only
+        ASSERT_TRUE(waitForReceptionEnd());
+        EXPECT_EQ(boxes.boxes(), (std::vector<Box>{kLengthBox, kDisconnectedBox}));
+        ASSERT_EQ(queue()->queuedCount(), c.bound);
+        for (std::size_t n = 1; n <= c.bound; ++n) {
+            auto m = queue()->popMessage();
+            ASSERT_NE(m, nullptr);
+            ASSERT_EQ(m->online, std::to_string(n));
+        }
+        EXPECT_EQ(queue()->popMessage(), nullptr);
+        queue()->disconnect();
+        server.closeClient();
+    }
+}
+
+// A server writing small valid messages as fast as it can while nothing pops them: the queue stops
+// at its bound and reception ends with the boxes of an oversized frame, once, instead of the
+// client's memory growing until the machine has none left.
+TEST_F(Link, FloodingServerCannotFillTheClientsMemory) {
+#ifdef LINK_TEST_MEASURES_MEMORY
+    const std::size_t before = memoryKiB("VmRSS");
+    resetPeakMemory();
+#endif
+    connect();
+    const std::uint64_t written = server.flood(frame(numberedQuery(1)), Ms(5000));
+    ASSERT_TRUE(waitForReceptionEnd());
+    EXPECT_GT(written, CMessageQueue::kMaxQueuedMessages);
+    EXPECT_EQ(queue()->queuedCount(), CMessageQueue::kMaxQueuedMessages);
+    EXPECT_EQ(boxes.boxes(), (std::vector<Box>{kLengthBox, kDisconnectedBox}));
+    EXPECT_TRUE(server.waitForClientClose());
+#ifdef LINK_TEST_MEASURES_MEMORY
+    const std::size_t peak = memoryKiB("VmHWM");
+    std::printf("flood: %llu frames written, resident memory %zu KiB before, peak %zu KiB\n",
+                static_cast<unsigned long long>(written), before, peak);
+    EXPECT_LT(peak, before + 100 * 1024);
+#endif
 }
 
 TEST_F(Link, VersionMismatchTellsTheUserAndEndsTheRun) {

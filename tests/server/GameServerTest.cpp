@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include "GameHarness.h"
 #include "core/BotThinker.h"
+#include "core/SecureRandom.h"
 #include "protocol/Requests.h"
 #include "rules/CardCodes.h"
 #include "rules/CardList.h"
@@ -700,4 +702,112 @@ TEST(ServerTurns, VoidedHandKeepsTheNextLeader) {
     ASSERT_EQ(h.server.seatOf(5), std::make_pair(1, 2));
     ASSERT_TRUE(h.runUntil([&] { return openings().size() == 3; }, 3600 * kSecond));
     EXPECT_EQ(openings()[2], leader);
+}
+
+// The gauges an operator watches follow seats and desks as they fill and empty.
+TEST(ServerLobby, CountsSeatedPlayersOpenDesksAndMoves) {
+    Table t;
+    t.connect(9);  // in the hall, not seated
+    for (ConnId id = 1; id <= 5; ++id)
+        t.join(id);
+    EXPECT_EQ(t.server.online(), 6u);
+    EXPECT_EQ(t.server.seatedPlayers(), 5u);
+    EXPECT_EQ(t.server.desksOpen(), 2u);
+    t.send(5, makeLeaveRequest(2, 0));
+    EXPECT_EQ(t.server.seatedPlayers(), 4u);
+    EXPECT_EQ(t.server.desksOpen(), 1u);
+    for (ConnId id = 1; id <= 4; ++id)
+        t.ready(id);
+    EXPECT_EQ(t.server.desksInPlay(), 1u);
+    EXPECT_EQ(t.server.handsStarted(), 1u);
+    t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
+    t.send(3, makePlayRequest(1, 2, {t.hand(3).front()}));  // out of turn: still a move that reached a desk
+    EXPECT_EQ(t.server.moves(), 2u);
+    t.server.disconnect(2, t.now);
+    EXPECT_EQ(t.server.handsVoided(), 1u);
+    EXPECT_EQ(t.server.desksInPlay(), 0u);
+    EXPECT_EQ(t.server.seatedPlayers(), 3u);
+}
+
+// Draining: whoever has no hand in play is let go at once, hands in play run to their end and their
+// players are let go then; no hand begins and nobody new is seated.
+TEST(ServerDrain, HandsInPlayRunOnAndEveryoneElseIsLetGo) {
+    Harness h(seeded(21));
+    for (ConnId id = 1; id <= 4; ++id)
+        h.addBot(id);  // desk 1: its hand is dealt at once
+    ASSERT_EQ(h.server.desksInPlay(), 1u);
+    auto send = [&](ConnId id, const std::string& body) { h.send(id, body); };
+    for (ConnId id = 5; id <= 8; ++id) {
+        h.connect(id);
+        send(id, "{\"opt\":\"add\"}");
+    }
+    for (ConnId id = 5; id <= 7; ++id)
+        send(id, makeReadyRequest(2, static_cast<int>(id - 5)));
+    h.connect(9);  // in the hall
+
+    h.server.drain();
+    std::vector<ConnId> first = h.sink.dismissed;
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<ConnId>{5, 6, 7, 8, 9}));
+
+    // The last seat of desk 2 confirms: no hand begins.
+    send(8, makeReadyRequest(2, 3));
+    EXPECT_EQ(h.server.desksInPlay(), 1u);
+    EXPECT_EQ(h.server.handsStarted(), 1u);
+    // A newcomer is let go and not seated.
+    h.connect(10);
+    send(10, "{\"opt\":\"add\"}");
+    EXPECT_EQ(h.sink.dismissed.back(), 10u);
+    EXPECT_EQ(h.server.seatOf(10), std::make_pair(-1, -1));
+
+    ASSERT_TRUE(h.runUntil([&] { return h.server.desksInPlay() == 0; }, 24 * 3600 * kSecond));
+    EXPECT_EQ(h.bots[1]->handsOver(), 1);
+    EXPECT_EQ(h.server.handsCompleted(), 1u);
+    EXPECT_EQ(h.server.handsStarted(), 1u);
+    std::vector<ConnId> after(h.sink.dismissed.begin() + 6, h.sink.dismissed.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<ConnId>{1, 2, 3, 4}));
+}
+
+// Unseeded, the deals come from the secure source: each is a whole four-deck deal, and two servers
+// do not deal the same.
+TEST(ServerGame, SecureDealsAreWholeAndDifferFromServerToServer) {
+    auto firstDeal = [] {
+        ServerConfig config;
+        config.secureDeals = true;
+        Table t(config);
+        t.startHand();
+        std::vector<std::vector<int>> deal;
+        for (ConnId id = 1; id <= 4; ++id)
+            deal.push_back(t.hand(id));
+        return deal;
+    };
+    const auto a = firstDeal();
+    const auto b = firstDeal();
+    std::array<int, kDeckCodes> copies{};
+    for (const auto& hand : a) {
+        EXPECT_EQ(hand.size(), static_cast<std::size_t>(kHandSize));
+        for (int code : hand)
+            ++copies[static_cast<std::size_t>(code)];
+    }
+    for (int code = 0; code < kDeckCodes; ++code)
+        EXPECT_EQ(copies[static_cast<std::size_t>(code)], kDecks) << "code " << code;
+    EXPECT_NE(a, b);
+}
+
+TEST(SecureRandom, DrawsStayBelowTheBoundAndReachEveryValue) {
+    SecureRandom random;
+    for (std::uint64_t bound : {1ull, 2ull, 3ull, 216ull, (1ull << 63) + 1}) {
+        SCOPED_TRACE("bound " + std::to_string(bound));
+        std::set<std::uint64_t> seen;
+        for (int i = 0; i < 4000; ++i) {
+            const std::uint64_t value = random.below(bound);
+            ASSERT_LT(value, bound);
+            seen.insert(value);
+        }
+        if (bound <= 216)
+            EXPECT_EQ(seen.size(), bound);
+        else
+            EXPECT_GT(seen.size(), 3990u);  // a repeat among 4000 draws of 2^63 values is all but impossible
+    }
 }

@@ -40,7 +40,8 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
                     o.net.handshakeTimeout == 10 * kSecond && o.net.hallIdleTimeout == 60 * kSecond &&
                     o.net.maxConnections == 20000 && o.net.maxPerAddress == 32 &&
                     o.net.maxRequestRate == 20 && o.net.maxOutputBytes == 262144 &&
-                    o.logLevel == LogLevel::Info && !o.help && o.game.botLevel == bots::Level::Strong;
+                    o.logLevel == LogLevel::Info && !o.help && !o.net.reusePort && !o.hall.enabled() &&
+                    o.game.botLevel == bots::Level::Strong;
          }},
         {"--bot-strategy simple",
          [](const ServerOptions& o) { return o.game.botLevel == bots::Level::Simple; }},
@@ -70,6 +71,15 @@ TEST(ServerOptions, GoodCommandLinesSetWhatTheySay) {
         {"--max-connections 1 --max-output-queue 1024",
          [](const ServerOptions& o) { return o.net.maxConnections == 1 && o.net.maxOutputBytes == 1024; }},
         {"--log-level off", [](const ServerOptions& o) { return o.logLevel == LogLevel::Off; }},
+        {"--reuse-port --redis 127.0.0.1:6379 --shard-name hall-a:1",
+         [](const ServerOptions& o) {
+             return o.net.reusePort && o.hall.enabled() && o.hall.host == "127.0.0.1" &&
+                    o.hall.port == 6379 && o.hall.shardName == "hall-a:1";
+         }},
+        {"--redis redis.example.org:65535",
+         [](const ServerOptions& o) { return o.hall.host == "redis.example.org" && o.hall.port == 65535; }},
+        {"--redis [::1]:6380",
+         [](const ServerOptions& o) { return o.hall.host == "::1" && o.hall.port == 6380; }},
         {"--port 1 --port 2", [](const ServerOptions& o) { return o.net.port == 2; }},  // the last one counts
         {"--help", [](const ServerOptions& o) { return o.help; }},
     };
@@ -113,6 +123,15 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {"--max-output-queue 1023", "bad value for --max-output-queue: '1023'"},
         {"--log-level loud", "bad value for --log-level: 'loud'"},
         {"--bot-strategy clever", "bad value for --bot-strategy: 'clever'"},
+        {"--redis localhost", "bad value for --redis: 'localhost'"},
+        {"--redis localhost:", "bad value for --redis: 'localhost:'"},
+        {"--redis :6379", "bad value for --redis: ':6379'"},
+        {"--redis localhost:0", "bad value for --redis: 'localhost:0'"},
+        {"--redis localhost:65536", "bad value for --redis: 'localhost:65536'"},
+        {"--redis localhost:63x9", "bad value for --redis: 'localhost:63x9'"},
+        {"--redis ::1:6379", "bad value for --redis: '::1:6379'"},
+        {"--redis []:6379", "bad value for --redis: '[]:6379'"},
+        {"--shard-name a\tb", "bad value for --shard-name: 'a\tb'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -127,13 +146,14 @@ TEST(BotOptions, GoodAndBadCommandLines) {
     BotOptions options;
     std::string error;
     ASSERT_TRUE(parseBotOptions(
-        words("--count 1000 --host ::1 --port 5 --bot-move-time 0.005,0.02 --duration 300 "
+        words("--count 1000 --host ::1 --port 5 --from ::1 --bot-move-time 0.005,0.02 --duration 300 "
               "--warmup 5 --latency-file /tmp/x --seed 9 --log-level error --strategy strong"),
         options, error))
         << error;
     EXPECT_EQ(options.count, 1000);
     EXPECT_EQ(options.host, "::1");
     EXPECT_EQ(options.port, 5);
+    EXPECT_EQ(options.from, "::1");
     EXPECT_EQ(options.moveMin, 5000);
     EXPECT_EQ(options.moveMax, 20000);
     EXPECT_EQ(options.duration, 300);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -52,6 +54,10 @@ bool ScriptedServer::acceptClient(Ms timeout) {
     return true;
 }
 
+bool ScriptedServer::limitReceiveBuffer(int bytes) {
+    return m_listener != sockets::kNone && sockets::setReceiveBuffer(m_listener, bytes);
+}
+
 bool ScriptedServer::ensureClient(Ms timeout) {
     return m_client != sockets::kNone || acceptClient(timeout);
 }
@@ -95,6 +101,41 @@ bool ScriptedServer::sendRaw(const std::string& bytes) {
         }
     }
     return true;
+}
+
+std::uint64_t ScriptedServer::flood(const std::string& frameBytes, Ms duration) {
+    if (frameBytes.empty() || !ensureClient(kDefaultTimeout)) {
+        return 0;
+    }
+    // Many copies per write, so the flood is limited by the client, not by system calls here.
+    std::string batch;
+    while (batch.size() < 64 * 1024) {
+        batch += frameBytes;
+    }
+    const auto deadline = Clock::now() + duration;
+    std::uint64_t written = 0;  // bytes
+    std::size_t offset = 0;     // into batch
+    while (Clock::now() < deadline) {
+        // A client that has only shut its end down may still have its bytes taken and thrown away.
+        if (sockets::peerHasClosed(m_client)) {
+            m_clientClosed = true;
+            break;
+        }
+        const long n = sockets::sendSome(m_client, batch.data() + offset, batch.size() - offset);
+        const int error = n < 0 ? sockets::lastError() : 0;
+        if (n > 0) {
+            written += static_cast<std::uint64_t>(n);
+            offset = (offset + static_cast<std::size_t>(n)) % batch.size();
+        } else if (n < 0 && sockets::interrupted(error)) {
+            continue;
+        } else if (n < 0 && sockets::wouldBlock(error)) {
+            sockets::waitFor(m_client, true, std::min(remainingMs(deadline), 50));
+        } else {
+            m_clientClosed = true;  // reset or gone
+            break;
+        }
+    }
+    return written / frameBytes.size();
 }
 
 bool ScriptedServer::readSome(Ms timeout) {

@@ -38,6 +38,10 @@ public:
 
     unsigned short port() const { return m_port; }
 
+    // Keeps the receive buffer of connections accepted from now on at about `bytes`, so that a
+    // client whose frames are not read soon finds its own sends blocked.
+    bool limitReceiveBuffer(int bytes);
+
     // Waits for the next connection and makes it the client (closing a previous one). False on timeout.
     bool acceptClient(Ms timeout = kDefaultTimeout);
     bool hasClient() const { return m_client != -1; }
@@ -46,6 +50,10 @@ public:
     bool sendFrame(const std::string& body);
     // Exactly these bytes (a length alone, half a body, two frames at once, ...), in one write.
     bool sendRaw(const std::string& bytes);
+    // Writes `frameBytes` over and over, as fast as the client takes them, until `duration` has
+    // passed or the client has closed or shut down its end. Returns how many whole copies were
+    // written. What the client sends meanwhile is left unread.
+    std::uint64_t flood(const std::string& frameBytes, Ms duration);
     // The frame bytes for `body`, to build raw sequences from.
     static std::string frame(const std::string& body);
     // A length field alone.

@@ -188,4 +188,21 @@ inline long recvSome(Handle h, char* data, std::size_t size) {
 #endif
 }
 
+// Sets the socket's receive buffer, which also stops the system from growing it; a listener passes
+// it on to the connections it accepts.
+inline bool setReceiveBuffer(Handle h, int bytes) {
+    return ::setsockopt(native(h), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes),
+                        sizeof bytes) == 0;
+}
+
+// True when the peer has closed or shut down its end and every byte it sent before has been read;
+// reads nothing.
+inline bool peerHasClosed(Handle h) {
+    if (!waitFor(h, false, 0)) {
+        return false;
+    }
+    char c;
+    return ::recv(native(h), &c, 1, MSG_PEEK) == 0;
+}
+
 }  // namespace testsupport::sockets

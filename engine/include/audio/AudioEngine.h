@@ -32,7 +32,7 @@ public:
     // device stays open, so unmuting takes effect at once.
     void setMuted(bool muted);
     bool isMuted() const { return _muted; }
-    // Flips muting; returns the new state.
+    // Flips muting, as the player's choice kept in the settings ("mute"); returns the new state.
     bool toggleMuted();
 
     // An audio device is open.

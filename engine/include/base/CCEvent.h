@@ -62,7 +62,20 @@ private:
 // KEY_NONE and is not delivered.
 class EventKeyboard : public Event {
 public:
-    enum class KeyCode { KEY_NONE, KEY_ESCAPE, KEY_SPACE, KEY_ENTER, KEY_KP_ENTER, KEY_H, KEY_M, KEY_P };
+    enum class KeyCode {
+        KEY_NONE,
+        KEY_ESCAPE,
+        KEY_SPACE,
+        KEY_ENTER,
+        KEY_KP_ENTER,
+        KEY_H,
+        KEY_M,
+        KEY_P,
+        KEY_LEFT_ARROW,
+        KEY_RIGHT_ARROW,
+        KEY_UP_ARROW,
+        KEY_DOWN_ARROW,
+    };
     EventKeyboard(KeyCode keyCode, bool isPressed)
         : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
     KeyCode getKeyCode() const { return _keyCode; }

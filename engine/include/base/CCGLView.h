@@ -44,6 +44,19 @@ public:
     const std::string& getViewName() const { return _viewName; }
     void setViewName(const std::string& name) { _viewName = name; }
 
+    // A window: the player resized or maximised it, or it went to or left fullscreen. The picture
+    // is scaled to the largest size that fits, centred with black bars (letterboxed), and clicks
+    // map back through the same rule. Sizes the player chose are kept in the settings
+    // ("window_width", "window_height") for the next run's window.
+    void windowSizeChanged();
+    // Fullscreen at the desktop's resolution, or back to the window; kept in the settings
+    // ("fullscreen"). A headless view has no fullscreen.
+    void setFullscreen(bool on);
+    bool isFullscreen() const;
+    // The window's icon, a picture file of the assets folder. False when there is no window or the
+    // picture cannot be read (named once on standard error).
+    bool setIcon(const std::string& filename);
+
     // The window was asked to close (its close button).
     bool windowShouldClose() const { return _shouldClose; }
     void setWindowShouldClose(bool close) { _shouldClose = close; }
@@ -71,6 +84,9 @@ protected:
     bool _resizable = false;
     bool _headless = false;
     bool _shouldClose = false;
+    // The window's size in pixels while not fullscreen, to tell the player's resizing apart.
+    int _windowedWidth = 0;
+    int _windowedHeight = 0;
     std::unique_ptr<detail::RenderContext> _render;
 };
 
@@ -89,8 +105,9 @@ public:
 
 protected:
     GLViewImpl() = default;
+    // windowPixels, when given, is the window's size in pixels instead of the frame at the scale.
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable,
-                      bool headless, float windowScale);
+                      bool headless, float windowScale, const Size* windowPixels = nullptr);
 };
 
 using GLViewImplDesktop = GLViewImpl;

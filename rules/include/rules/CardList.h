@@ -1,6 +1,7 @@
 // The text form of card lists: decimal codes separated by ",", empty pieces dropped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,11 @@ void splitString(const std::string& text, const std::string& separator, std::vec
 
 // Reads a decimal number the way atoi does (leading blanks, optional sign, digits up to the first
 // other character, 0 when there are none), except that values beyond the int range are clamped to it.
-int parseCardCode(const std::string& text);
+// Every number text of the program is read here: card codes and the numbers of the server's messages.
+int parseCardCode(const char* text, std::size_t size);
+inline int parseCardCode(const std::string& text) {
+    return parseCardCode(text.data(), text.size());
+}
 
 // Splits on "," and converts each piece with parseCardCode. Every code is kept, in order; checking
 // that a code names a card is the caller's business.

@@ -2,6 +2,7 @@
 // that a play may follow the last play on the table. Pure logic, no engine, no state.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "rules/CardCodes.h"
@@ -30,6 +31,12 @@ struct MatchResult {
     bool matched = false;
     int value = 0;
 };
+
+// Bombs and identical copies: the plays that may beat a play of another type.
+bool isBombClass(PlayType type);
+
+// Numbers in run order: two (1) .. king (12), then the ace (0) above the king.
+constexpr std::array<int, 13> kRunOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
 
 // Strength of the top card (code 19) and of the plays made only of it; nothing beats it.
 constexpr int TOP_CARD_VALUE = 1000;

@@ -1,0 +1,239 @@
+// Several server processes (shards) of one hall on one port, with a real redis-server for the
+// hall's online count: how players spread, what every query answers, and what happens when a shard
+// or Redis dies.
+#include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
+
+#include <memory>
+#include <thread>
+
+#include "Child.h"
+#include "NetClient.h"
+
+using hallserver::testing::Child;
+using hallserver::testing::listeningPort;
+using hallserver::testing::NetClient;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The full path of an installed program, or empty.
+std::string installed(const std::string& name) {
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/usr/bin:/sbin:/bin";
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const std::size_t colon = std::min(path.find(':', from), path.size());
+        const std::string candidate = path.substr(from, colon - from) + "/" + name;
+        if (colon > from && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return std::string();
+}
+
+// A loopback port that was free a moment ago.
+unsigned short freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+// A redis-server of the test's own on a loopback port, keeping nothing on disk.
+std::unique_ptr<Child> startRedis(const std::string& program, unsigned short port) {
+    auto redis = std::make_unique<Child>(
+        std::vector<std::string>{program, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
+                                 "--appendonly", "no", "--dir", "/tmp"},
+        true);
+    if (redis->lineWith("Ready to accept connections", 10000).empty())
+        return nullptr;
+    redis->drain();
+    return redis;
+}
+
+// The "online" count of a query answer; -1 when there is none within `timeoutMs`.
+int online(NetClient& probe, int timeoutMs = 2000) {
+    if (!probe.send("{\"opt\":\"query\"}"))
+        return -1;
+    const auto reply = probe.receiveContaining("\"query\"", timeoutMs);
+    const std::string key = "\"online\":\"";
+    const auto at = reply ? reply->find(key) : std::string::npos;
+    return at == std::string::npos ? -1 : std::atoi(reply->c_str() + at + key.size());
+}
+
+}  // namespace
+
+// Redis and three shards on one port, with probes spread over all three; each test adds its players.
+class Shards : public ::testing::Test {
+protected:
+    static constexpr int kProbes = 30;
+    static constexpr int kShards = 3;
+
+    void SetUp() override {
+        redisProgram_ = installed("redis-server");
+        if (redisProgram_.empty())
+            GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+        redisPort_ = freePort();
+        redis_ = startRedis(redisProgram_, redisPort_);
+        ASSERT_TRUE(redis_) << "redis-server did not start on port " << redisPort_;
+        for (int i = 0; i < kShards; ++i) {
+            shards_.push_back(std::make_unique<Child>(std::vector<std::string>{
+                CARDHALL_SERVER_BIN, "--port", std::to_string(port_), "--reuse-port", "--redis",
+                "127.0.0.1:" + std::to_string(redisPort_), "--shard-name", name(i), "--max-per-address", "0",
+                "--max-request-rate", "0", "--hall-idle-timeout", "600"}));
+            if (i == 0)
+                port_ = listeningPort(*shards_[0]);
+            else
+                ASSERT_FALSE(shards_[i]->lineWith("listening on").empty());
+            ASSERT_NE(port_, 0);
+        }
+        // The kernel spreads the probes over the shards; each shard's key says how many it holds.
+        for (int i = 0; i < kProbes; ++i) {
+            probes_.push_back(std::make_unique<NetClient>(port_));
+            ASSERT_TRUE(probes_.back()->connected());
+        }
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end && shardCounts()[kShards] != kProbes)
+            std::this_thread::sleep_for(milliseconds(100));
+        probesOn_ = shardCounts();
+        ASSERT_EQ(probesOn_[kShards], kProbes);
+        for (int i = 0; i < kShards; ++i)
+            ASSERT_GT(probesOn_[i], 0) << "no probe on shard " << i;
+    }
+
+    static std::string name(int shard) { return "s" + std::to_string(shard + 1); }
+
+    // Each shard's count as Redis has it (-1 when it has none), and their sum last.
+    std::vector<int> shardCounts() {
+        std::vector<int> counts(kShards + 1, 0);
+        redisContext* redis = redisConnect("127.0.0.1", redisPort_);
+        for (int i = 0; i < kShards; ++i) {
+            auto* reply =
+                redis && !redis->err
+                    ? static_cast<redisReply*>(redisCommand(redis, "GET cardhall:online:%s", name(i).c_str()))
+                    : nullptr;
+            counts[i] = reply && reply->type == REDIS_REPLY_STRING ? std::atoi(reply->str) : -1;
+            counts[kShards] += std::max(counts[i], 0);
+            if (reply)
+                freeReplyObject(reply);
+        }
+        if (redis)
+            redisFree(redis);
+        return counts;
+    }
+
+    // Until every probe still open answers `wanted` in one sweep, or the time is up.
+    bool everyProbeAnswers(int wanted, milliseconds within, const std::vector<bool>& skip = {}) {
+        const auto end = Clock::now() + within;
+        do {
+            bool all = true;
+            for (std::size_t i = 0; i < probes_.size() && all; ++i)
+                all = (i < skip.size() && skip[i]) || online(*probes_[i]) == wanted;
+            if (all)
+                return true;
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (Clock::now() < end);
+        return false;
+    }
+
+    std::string redisProgram_;
+    unsigned short redisPort_ = 0;
+    unsigned short port_ = 0;
+    std::unique_ptr<Child> redis_;
+    std::vector<std::unique_ptr<Child>> shards_;
+    std::vector<std::unique_ptr<NetClient>> probes_;
+    std::vector<int> probesOn_;
+};
+
+TEST_F(Shards, PlayersSpreadOverTheShardsAndEveryQueryAnswersTheHallsCount) {
+    ASSERT_TRUE(everyProbeAnswers(kProbes, milliseconds(5000)));
+    for (auto& shard : shards_)
+        shard->drain();  // the players' lines are not read
+    const auto started = Clock::now();
+    Child players({CARDHALL_BOT_BIN, "--count", "240", "--port", std::to_string(port_), "--bot-move-time",
+                   "0.05,0.1", "--duration", "30"},
+                  true);
+    EXPECT_TRUE(everyProbeAnswers(kProbes + 240, milliseconds(5000)))
+        << "not every shard answered the hall's count within 5 s";
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    RecordProperty("seconds_to_the_hall_count", std::to_string(seconds));
+    const std::vector<int> counts = shardCounts();
+    int shardsWithPlayers = 0;
+    for (int i = 0; i < kShards; ++i)
+        shardsWithPlayers += counts[i] - probesOn_[i] > 0 ? 1 : 0;
+    EXPECT_GE(shardsWithPlayers, 2) << "the players all landed on one shard";
+}
+
+TEST_F(Shards, AKilledShardsPlayersLoseTheConnectionAndItDropsOutOfTheCount) {
+    ASSERT_TRUE(everyProbeAnswers(kProbes, milliseconds(5000)));
+    kill(shards_[1]->pid(), SIGKILL);
+    const auto killedAt = Clock::now();
+    EXPECT_NE(shards_[1]->wait(), 0);
+    // Its probes are closed; the others answer the count without them within 6 s.
+    std::vector<bool> lost(probes_.size(), false);
+    int closed = 0;
+    for (std::size_t i = 0; i < probes_.size(); ++i) {
+        lost[i] = probes_[i]->closedByPeer(0) || online(*probes_[i], 300) < 0;
+        closed += lost[i] ? 1 : 0;
+    }
+    EXPECT_EQ(closed, probesOn_[1]);
+    const int left = kProbes - probesOn_[1];
+    EXPECT_TRUE(everyProbeAnswers(
+        left, milliseconds(6000) - std::chrono::duration_cast<milliseconds>(Clock::now() - killedAt), lost))
+        << "the killed shard was still counted 6 s later";
+    // And the port keeps taking players: a newcomer lands on a shard still alive.
+    NetClient late(port_);
+    EXPECT_EQ(online(late), left + 1);
+}
+
+TEST_F(Shards, WithoutRedisQueriesAreAnsweredAtOnceAndTheCountComesBackWithIt) {
+    ASSERT_TRUE(everyProbeAnswers(kProbes, milliseconds(5000)));
+    kill(redis_->pid(), SIGKILL);
+    redis_->wait();
+    // Each shard now answers its own count, at once.
+    std::this_thread::sleep_for(milliseconds(1500));
+    for (std::size_t i = 0; i < probes_.size(); ++i) {
+        const auto asked = Clock::now();
+        const int count = online(*probes_[i]);
+        EXPECT_LT(Clock::now() - asked, milliseconds(500)) << "probe " << i;
+        EXPECT_GE(count, 1);
+        EXPECT_LT(count, kProbes);
+    }
+    // Redis back on the same port, empty: the hall's count is right again within 8 s.
+    redis_ = startRedis(redisProgram_, redisPort_);
+    ASSERT_TRUE(redis_) << "redis-server did not start again on port " << redisPort_;
+    const auto restarted = Clock::now();
+    EXPECT_TRUE(everyProbeAnswers(kProbes, milliseconds(8000)))
+        << "the count was not right 8 s after Redis came back";
+    RecordProperty("seconds_to_the_hall_count",
+                   std::to_string(std::chrono::duration<double>(Clock::now() - restarted).count()));
+    // One line per outage, not one per retry.
+    for (auto& shard : shards_)
+        EXPECT_EQ(shard->countLinesWith("queries answer this shard's own count", 500), 1);
+}
+
+TEST(ShardPorts, ASecondServerOnAPortNeedsReusePortOnBoth) {
+    Child first({CARDHALL_SERVER_BIN, "--port", "0"});
+    const unsigned short port = listeningPort(first);
+    ASSERT_NE(port, 0);
+    Child second({CARDHALL_SERVER_BIN, "--port", std::to_string(port), "--reuse-port"});
+    EXPECT_FALSE(second.lineWith("cannot listen on").empty());
+    EXPECT_EQ(second.wait(), 1);
+
+    Child a({CARDHALL_SERVER_BIN, "--port", "0", "--reuse-port"});
+    const unsigned short shared = listeningPort(a);
+    ASSERT_NE(shared, 0);
+    Child b({CARDHALL_SERVER_BIN, "--port", std::to_string(shared), "--reuse-port"});
+    EXPECT_EQ(listeningPort(b), shared);
+    // Without --redis each answers its own count.
+    NetClient probe(shared);
+    EXPECT_EQ(online(probe), 1);
+}
