@@ -1,5 +1,7 @@
 #include "core/Desk.h"
 
+#include <algorithm>
+
 #include "core/BotStrategy.h"
 #include "core/Log.h"
 #include "protocol/ServerMessages.h"
@@ -27,6 +29,10 @@ const char* refusalText(rules::Refusal refusal) {
     return "";
 }
 
+// The order seats are given in: the second human at a desk sits opposite the first, so two who
+// join together play as partners.
+constexpr int kSeatOrder[4] = {0, 2, 1, 3};
+
 }  // namespace
 
 Desk::Desk(int number, const ServerConfig& config, DeskHost& host)
@@ -40,9 +46,13 @@ std::array<ConnId, 4> Desk::connections() const {
 }
 
 int Desk::seat(ConnId id, const std::string& name, Micros now) {
-    int site = 0;
-    while (seats_[static_cast<std::size_t>(site)].occupied())
-        ++site;
+    int site = -1;
+    for (int candidate : kSeatOrder) {
+        if (!seats_[static_cast<std::size_t>(candidate)].occupied()) {
+            site = candidate;
+            break;
+        }
+    }
     if (occupied_ == 0) {
         // A fresh desk: the first hand is led by seat 0 and the idle clock starts.
         nextLeader_ = 0;
@@ -54,6 +64,7 @@ int Desk::seat(ConnId id, const std::string& name, Micros now) {
     seat.name = name;
     ++humans_;
     ++occupied_;
+    settledAt_ = now;
     LOG_INFO("desk %d: seat %d taken by conn %llu (%s)", number_, site, static_cast<unsigned long long>(id),
              seat.name.c_str());
     sendTo(id, addMessage(number_, site, seat.name));
@@ -100,21 +111,46 @@ void Desk::empty(Micros now) {
     nextLeader_ = 0;
     turnDue_ = kNoDeadline;
     idleDue_ = kNoDeadline;
-    ++fillGen_;
-    fillPending_ = false;
+    cancelFill();
     host_.joinableChanged(*this);
 }
 
+bool Desk::humansReady() const {
+    for (const Seat& seat : seats_) {
+        if (seat.conn && !seat.ready)
+            return false;
+    }
+    return true;
+}
+
 void Desk::maybeScheduleFill(Micros now) {
-    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || fillPending_ || !host_.handsMayStart())
+    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !humansReady() ||
+        !host_.handsMayStart()) {
+        cancelFill();
+        return;
+    }
+    // A human who left may have been the one the others waited for: then the delay has run already.
+    const Micros due = std::max(now, settledAt_ + config_.botDelay);
+    if (fillPending_ && fillDue_ == due)
         return;
     fillPending_ = true;
-    host_.schedule(*this, DeskTimer::Fill, ++fillGen_, now + config_.botDelay);
+    fillDue_ = due;
+    host_.schedule(*this, DeskTimer::Fill, ++fillGen_, due);
+}
+
+void Desk::cancelFill() {
+    if (!fillPending_)
+        return;
+    ++fillGen_;
+    fillPending_ = false;
+    fillDue_ = kNoDeadline;
 }
 
 void Desk::fillWithBots(Micros now) {
     fillPending_ = false;
-    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !host_.handsMayStart())
+    fillDue_ = kNoDeadline;
+    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !humansReady() ||
+        !host_.handsMayStart())
         return;
     for (int site = 0; site < 4; ++site) {
         Seat& seat = seats_[static_cast<std::size_t>(site)];
@@ -137,9 +173,11 @@ void Desk::ready(int site, Micros now) {
     if (playing_ || seat.ready)
         return;
     seat.ready = true;
+    settledAt_ = now;
     LOG_INFO("desk %d: seat %d ready", number_, site);
     broadcastChange();
     tryStart(now);
+    maybeScheduleFill(now);
 }
 
 void Desk::leave(int site, Micros now) {
@@ -167,8 +205,7 @@ void Desk::startHand(Micros now) {
     playing_ = true;
     host_.handStarted(*this);
     idleDue_ = kNoDeadline;
-    ++fillGen_;
-    fillPending_ = false;
+    cancelFill();
     host_.joinableChanged(*this);
     const rules::Deal hands = host_.deal();
     for (std::size_t site = 0; site < 4; ++site) {

@@ -51,7 +51,8 @@ public:
     // The connections seated here, 0 for a bot or an empty seat.
     std::array<ConnId, 4> connections() const;
 
-    // Seats a connection at the first free seat (the desk must be joinable) and tells the desk.
+    // Seats a connection at the first free seat in the order 0, 2, 1, 3, so that the second to
+    // arrive sits opposite the first, as partners (the desk must be joinable), and tells the desk.
     // Returns the seat.
     int seat(ConnId id, const std::string& name, Micros now);
     // Requests of the seat's own connection.
@@ -72,7 +73,11 @@ private:
 
     void removeSeat(int site, Micros now);
     void empty(Micros now);
+    bool humansReady() const;
+    // Queues the bots' arrival when the desk is waiting for them (every human ready, a seat free),
+    // `--bot-delay` after the last human sat or got ready; otherwise cancels a queued one.
     void maybeScheduleFill(Micros now);
+    void cancelFill();
     void fillWithBots(Micros now);
     void tryStart(Micros now);
     void startHand(Micros now);
@@ -111,9 +116,12 @@ private:
     // it however many hands end within the idle time.
     Micros idleDue_ = kNoDeadline;
     Micros idleQueuedAt_ = kNoDeadline;
+    // When the last human sat down or got ready: the bots' delay counts from there.
+    Micros settledAt_ = 0;
     // The generation of the bots' fill timer: it fires only if its generation is still current.
     std::uint32_t fillGen_ = 0;
     bool fillPending_ = false;
+    Micros fillDue_ = kNoDeadline;
 };
 
 }  // namespace hallserver

@@ -24,7 +24,7 @@ inline Frame makeFrame(const std::string& body) {
 
 struct ServerConfig {
     bool bots = false;                // fill empty seats next to a human with bots
-    Micros botDelay = 3 * kSecond;    // how long a human waits before bots sit down
+    Micros botDelay = 3 * kSecond;    // bots sit down this long after the humans at a desk are ready
     Micros botMoveMin = kSecond / 2;  // bots think between these two times per move
     Micros botMoveMax = 3 * kSecond / 2;
     Micros turnTimeout = 35 * kSecond;   // then the server acts for the seat on turn

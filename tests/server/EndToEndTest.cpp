@@ -364,9 +364,10 @@ TEST_F(PlayerKilledMidHand, TheOthersGetRunTheHandIsVoidAndTheDeskOffersReadyAga
     CDeskScene* desk = join();
     ASSERT_NE(desk, nullptr);
     ASSERT_EQ(desk->site(), 0);
-    // Seats 1 and 2: plain protocol clients; seat 3: a bot program, killed below.
+    // Seats 2 and 1 (seats fill 0, 2, 1, 3): plain protocol clients; seat 3: a bot program, killed
+    // below.
     std::vector<std::unique_ptr<NetClient>> others;
-    for (int site = 1; site <= 2; ++site) {
+    for (int site : {2, 1}) {
         others.push_back(std::make_unique<NetClient>(port));
         ASSERT_TRUE(others.back()->send("{\"opt\":\"add\"}"));
         ASSERT_TRUE(others.back()->receiveContaining("\"site\":\"" + std::to_string(site) + "\""));
@@ -392,8 +393,8 @@ TEST_F(PlayerKilledMidHand, TheOthersGetRunTheHandIsVoidAndTheDeskOffersReadyAga
     ASSERT_TRUE(newcomer.send("{\"opt\":\"add\"}"));
     ASSERT_TRUE(newcomer.receiveContaining("\"site\":\"3\""));
     ASSERT_TRUE(newcomer.send(makeReadyRequest(1, 3)));
-    for (int site = 1; site <= 2; ++site)
-        ASSERT_TRUE(others[static_cast<std::size_t>(site - 1)]->send(makeReadyRequest(1, site)));
+    ASSERT_TRUE(others[0]->send(makeReadyRequest(1, 2)));
+    ASSERT_TRUE(others[1]->send(makeReadyRequest(1, 1)));
     EXPECT_NE(getDealt(), nullptr) << "no second hand";
     EXPECT_TRUE(newcomer.receiveContaining("\"start\""));
 }

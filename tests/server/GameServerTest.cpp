@@ -301,7 +301,8 @@ TEST(ServerGame, SeededServerDealsTheRulesDealOfItsSeed) {
                 return sent.first == id && opt(sent.second) == "start";
             });
             ASSERT_NE(start, h.delivered.end()) << "conn " << id;
-            EXPECT_EQ(codes(parse(start->second)), deal[id - 1]) << "conn " << id;
+            const int site = h.server.seatOf(id).second;
+            EXPECT_EQ(codes(parse(start->second)), deal[static_cast<std::size_t>(site)]) << "conn " << id;
         }
     }
 }
@@ -354,46 +355,48 @@ TEST(ServerLobby, QueryAnswersOnlineCountAndVersion) {
     EXPECT_EQ(member(reply, "version"), "28");
 }
 
-TEST(ServerLobby, AddSeatsAtLowestDeskAndSeatAndTellsTheDesk) {
+// Seats fill in the order 0, 2, 1, 3: the second player sits opposite the first, as partners.
+TEST(ServerLobby, AddSeatsAtLowestDeskPartnerSeatFirstAndTellsTheDesk) {
     Table t;
     for (ConnId id = 1; id <= 5; ++id)
         t.join(id);
-    const std::pair<int, int> expected[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}};
+    const std::pair<int, int> expected[] = {{1, 0}, {1, 2}, {1, 1}, {1, 3}, {2, 0}};
     for (ConnId id = 1; id <= 5; ++id) {
         auto add = parse(t.last(id, "add"));
         EXPECT_EQ(member(add, "desk"), std::to_string(expected[id - 1].first)) << "conn " << id;
         EXPECT_EQ(member(add, "site"), std::to_string(expected[id - 1].second)) << "conn " << id;
         EXPECT_FALSE(member(add, "name").empty());
     }
-    // The desk's last "change" lists all four names, none ready.
+    // The desk's last "change" lists all four names at their seats, none ready.
     auto change = parse(t.last(1, "change"));
-    for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(member(change["info"][s], "name"), member(parse(t.last(s + 1, "add")), "name"));
+    for (ConnId id = 1; id <= 4; ++id) {
+        const int s = expected[id - 1].second;
+        EXPECT_EQ(member(change["info"][s], "name"), member(parse(t.last(id, "add")), "name"));
         EXPECT_EQ(member(change["info"][s], "ready"), "0");
     }
     // A seat freed at desk 1 is taken before anything at desk 2.
-    t.send(2, makeLeaveRequest(1, 1));
+    t.send(3, makeLeaveRequest(1, 1));
     EXPECT_EQ(member(parse(t.last(1, "change"))["info"][1], "name"), "");
     t.join(6);
     EXPECT_EQ(t.seat(6), std::make_pair(1, 1));
     // A desk with a hand in progress is skipped even when a seat is free there.
-    for (ConnId id : {1, 3, 4, 6})
+    for (ConnId id : {1, 2, 4, 6})
         t.ready(id);
     ASSERT_FALSE(t.last(1, "start").empty());
     t.join(7);
-    EXPECT_EQ(t.seat(7), std::make_pair(2, 1));
+    EXPECT_EQ(t.seat(7), std::make_pair(2, 2));
 }
 
 TEST(ServerLobby, ReadyIsShownAndFourReadyStartTheHand) {
     Table t;
     for (ConnId id = 1; id <= 4; ++id)
         t.join(id);
-    t.ready(3);
+    t.ready(2);  // at seat 2
     auto change = parse(t.last(1, "change"));
     EXPECT_EQ(member(change["info"][2], "ready"), "1");
     EXPECT_EQ(member(change["info"][0], "ready"), "0");
     EXPECT_TRUE(t.last(1, "start").empty());
-    for (ConnId id : {1, 2, 4})
+    for (ConnId id : {1, 3, 4})
         t.ready(id);
     for (ConnId id = 1; id <= 4; ++id)
         EXPECT_EQ(t.hand(id).size(), 54u) << "conn " << id;
@@ -423,8 +426,8 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         ConnId from;
         std::string body;
     } cases[] = {
-        {"seat 1 plays for seat 0", 2, makePlayRequest(1, 0, {t.hand(2).front()})},
-        {"seat 1 plays out of turn", 2, makePlayRequest(1, 1, {t.hand(2).front()})},
+        {"seat 1 plays for seat 0", 3, makePlayRequest(1, 0, {t.hand(3).front()})},
+        {"seat 2 plays out of turn", 2, makePlayRequest(1, 2, {t.hand(2).front()})},
         {"seat 0 names another desk", 1, makePlayRequest(2, 0, {leaderHand.front()})},
         {"cards not held", 1, makePlayRequest(1, 0, {notHeld})},
         {"more copies than held", 1,
@@ -441,7 +444,7 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         {"leave for another seat", 1, makeLeaveRequest(1, 2)},
         {"unknown opt", 1, "{\"opt\":\"deal\"}"},
         {"root not an object", 1, "[1,2,3]"},
-        {"add while seated", 3, "{\"opt\":\"add\"}"},
+        {"add while seated", 2, "{\"opt\":\"add\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,7 +454,7 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         if (std::string(c.what) == "add while seated") {
             // Only the asker hears its own seat again.
             EXPECT_EQ(t.total(), before + 1);
-            EXPECT_EQ(member(parse(t.last(3, "add")), "site"), "2");
+            EXPECT_EQ(member(parse(t.last(2, "add")), "site"), "2");
         } else {
             EXPECT_EQ(t.total(), before) << "a message was sent";
         }
@@ -497,7 +500,7 @@ TEST(ServerTurns, SeatThatDoesNotActInTimeIsActedFor) {
     EXPECT_EQ(member(pass, "now"), "2");
     // An act in time restarts the clock for the next seat.
     t.wait(kSecond);
-    t.send(3, makePlayRequest(1, 2, {}));
+    t.send(2, makePlayRequest(1, 2, {}));  // conn 2 sits at seat 2
     t.wait(2 * kSecond - 1);
     EXPECT_EQ(member(parse(t.last(1, "game")), "per"), "2");
 }
@@ -507,13 +510,14 @@ TEST(ServerTurns, LeavingOrDisconnectingDuringAHandSendsRunAndVoidsIt) {
         SCOPED_TRACE(disconnect ? "disconnect" : "leave");
         Table t;
         t.startHand();
-        const std::string name = member(parse(t.last(3, "add")), "name");
-        const std::size_t toLeaver = t.sink.bodies[3].size();
+        // Conn 2 sits at seat 2.
+        const std::string name = member(parse(t.last(2, "add")), "name");
+        const std::size_t toLeaver = t.sink.bodies[2].size();
         if (disconnect)
-            t.server.disconnect(3, t.now);
+            t.server.disconnect(2, t.now);
         else
-            t.send(3, makeLeaveRequest(1, 2));
-        for (ConnId id : {1, 2, 4}) {
+            t.send(2, makeLeaveRequest(1, 2));
+        for (ConnId id : {1, 3, 4}) {
             auto run = parse(t.last(id, "run"));
             EXPECT_EQ(member(run, "site"), "2") << "conn " << id;
             EXPECT_EQ(member(run, "name"), name) << "conn " << id;
@@ -521,8 +525,8 @@ TEST(ServerTurns, LeavingOrDisconnectingDuringAHandSendsRunAndVoidsIt) {
             EXPECT_EQ(member(change["info"][2], "name"), "");
             EXPECT_EQ(member(change["info"][0], "ready"), "0");
         }
-        EXPECT_EQ(t.sink.bodies[3].size(), toLeaver) << "the leaver is told nothing";
-        EXPECT_EQ(t.seat(3), std::make_pair(-1, -1));
+        EXPECT_EQ(t.sink.bodies[2].size(), toLeaver) << "the leaver is told nothing";
+        EXPECT_EQ(t.seat(2), std::make_pair(-1, -1));
         // The hand is gone: the old leader's play is ignored.
         const std::size_t before = t.total();
         t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
@@ -563,7 +567,7 @@ TEST(ServerTurns, IdleClockStopsWhileAHandIsPlayed) {
         EXPECT_NE(opt(body), "timeout");
 }
 
-TEST(ServerBots, BotsJoinAHumanAfterTheDelayAndPlayTheHandThrough) {
+TEST(ServerBots, BotsJoinAReadyHumanAfterTheDelayAndPlayTheHandThrough) {
     ServerConfig config = seeded(11);
     config.bots = true;
     config.botDelay = 3 * kSecond;
@@ -588,11 +592,76 @@ TEST(ServerBots, BotsJoinAHumanAfterTheDelayAndPlayTheHandThrough) {
     EXPECT_GE(checker.handsOver, 2);
 }
 
+namespace {
+
+// Which seats of desk 1 are taken, as the last "change" to `observer` shows them.
+std::string takenSeats(Table& t, ConnId observer) {
+    auto change = parse(t.last(observer, "change"));
+    std::string taken;
+    for (int s = 0; s < 4; ++s)
+        taken += member(change["info"][s], "name").empty() ? '.' : 'x';
+    return taken;
+}
+
+Table botTable() {
+    ServerConfig config = seeded(12);
+    config.bots = true;
+    config.botDelay = 3 * kSecond;
+    return Table(config);
+}
+
+}  // namespace
+
+// Two friends who join a few seconds apart, neither ready: they sit opposite each other at one desk,
+// and the bots wait until both are ready.
+TEST(ServerBots, BotsWaitUntilEveryHumanIsReadySoFriendsSitTogether) {
+    Table t = botTable();
+    t.join(1);
+    t.wait(4 * kSecond);
+    t.join(2);
+    EXPECT_EQ(t.seat(2), std::make_pair(1, 2));
+    t.wait(60 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before anyone was ready";
+    t.ready(1);
+    t.wait(60 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before the partner was ready";
+    t.ready(2);
+    t.wait(3 * kSecond - 1);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before the delay";
+    t.wait(1);
+    EXPECT_EQ(takenSeats(t, 1), "xxxx");
+    for (ConnId id : {1, 2})
+        EXPECT_EQ(t.hand(id).size(), 54u) << "conn " << id;
+}
+
+// The delay counts from the last human to sit down or get ready; one who leaves unready does not
+// keep the others waiting.
+TEST(ServerBots, ANewcomerPutsTheBotsOffAndAnUnreadyLeaverLetsThemIn) {
+    Table t = botTable();
+    t.join(1);
+    t.ready(1);
+    t.wait(2 * kSecond);
+    t.join(2);
+    t.wait(2 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "the bots did not wait for the newcomer";
+    t.ready(2);
+    t.wait(2 * kSecond);
+    t.join(3);
+    EXPECT_EQ(t.seat(3), std::make_pair(1, 1));
+    t.wait(2 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "xxx.");
+    t.send(3, makeLeaveRequest(1, 1));
+    t.wait(3 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "xxxx") << "the ready players were left waiting";
+    EXPECT_EQ(t.hand(1).size(), 54u);
+}
+
 TEST(ServerBots, DeskOfBotsAloneIsEmptied) {
     ServerConfig config = seeded(11);
     config.bots = true;
     Table t(config);
     t.join(1);
+    t.ready(1);
     t.wait(config.botDelay);
     ASSERT_FALSE(member(parse(t.last(1, "change"))["info"][3], "name").empty());
     t.send(1, makeLeaveRequest(1, 0));
@@ -626,8 +695,9 @@ TEST(ServerTurns, VoidedHandKeepsTheNextLeader) {
     };
     ASSERT_EQ(openings().size(), 2u);
     EXPECT_EQ(openings()[1], leader);
-    h.bots.erase(3);
-    h.send(3, makeLeaveRequest(1, 2));
+    ASSERT_EQ(h.server.seatOf(2), std::make_pair(1, 2));
+    h.bots.erase(2);
+    h.send(2, makeLeaveRequest(1, 2));
     h.addBot(5);
     ASSERT_EQ(h.server.seatOf(5), std::make_pair(1, 2));
     ASSERT_TRUE(h.runUntil([&] { return openings().size() == 3; }, 3600 * kSecond));
@@ -651,7 +721,7 @@ TEST(ServerLobby, CountsSeatedPlayersOpenDesksAndMoves) {
     EXPECT_EQ(t.server.desksInPlay(), 1u);
     EXPECT_EQ(t.server.handsStarted(), 1u);
     t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
-    t.send(3, makePlayRequest(1, 2, {t.hand(3).front()}));  // out of turn: still a move that reached a desk
+    t.send(2, makePlayRequest(1, 2, {t.hand(2).front()}));  // out of turn: still a move that reached a desk
     EXPECT_EQ(t.server.moves(), 2u);
     t.server.disconnect(2, t.now);
     EXPECT_EQ(t.server.handsVoided(), 1u);
@@ -672,7 +742,7 @@ TEST(ServerDrain, HandsInPlayRunOnAndEveryoneElseIsLetGo) {
         send(id, "{\"opt\":\"add\"}");
     }
     for (ConnId id = 5; id <= 7; ++id)
-        send(id, makeReadyRequest(2, static_cast<int>(id - 5)));
+        send(id, makeReadyRequest(2, h.server.seatOf(id).second));
     h.connect(9);  // in the hall
 
     h.server.drain();
