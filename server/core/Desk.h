@@ -32,6 +32,10 @@ public:
     virtual rules::Deal deal() = 0;
     virtual Micros botMoveTime() = 0;
     virtual std::string botName() = 0;
+    // A fresh secret for a seat given to a connection, and the end of one (the seat was freed, or
+    // its token was spent on a resume).
+    virtual std::string newToken(const Desk& desk) = 0;
+    virtual void tokenRetired(const std::string& token) = 0;
     // A hand began, or ended (finished true: played to its end; false: void).
     virtual void handStarted(const Desk& desk) = 0;
     virtual void handEnded(const Desk& desk, bool finished) = 0;
@@ -59,6 +63,16 @@ public:
     void ready(int site, Micros now);
     void leave(int site, Micros now);  // a hand in play is void
     void play(int site, std::vector<int> cards, Micros now);
+    // The seat's connection was lost. During a hand the seat is held for its player and played by
+    // the bot until the hand ends; otherwise it is freed at once.
+    void connectionLost(int site, Micros now);
+    // The seat whose token this is, or -1.
+    int siteOfToken(const std::string& token) const;
+    // Gives the seat to a new connection (the seat's older connection, if any, must already have
+    // been let go) and brings it up to date: "add" with a new token, "change", and during a hand its
+    // cards, the scores and the table.
+    void resume(int site, ConnId id, Micros now);
+    bool held(int site) const { return seats_[static_cast<std::size_t>(site)].held; }
     // A timer entry queued through the host came due.
     void timerFired(DeskTimer kind, std::uint32_t gen, Micros at, Micros now);
 
@@ -66,12 +80,20 @@ private:
     struct Seat {
         ConnId conn = 0;
         bool bot = false;
+        bool held = false;  // a player's seat whose connection was lost during the hand
         bool ready = false;
         std::string name;
-        bool occupied() const { return conn != 0 || bot; }
+        std::string token;  // what takes a player's seat back; empty for bots
+        bool occupied() const { return conn != 0 || bot || held; }
+        bool human() const { return conn != 0 || held; }
+        // Whose moves the server makes at bot speed.
+        bool playedByBot() const { return bot || held; }
     };
 
     void removeSeat(int site, Micros now);
+    void clearSeat(Seat& seat);
+    void freeHeldSeats(Micros now);
+    void sendTable(ConnId id, int site);
     void empty(Micros now);
     bool humansReady() const;
     // Queues the bots' arrival when the desk is waiting for them (every human ready, a seat free),

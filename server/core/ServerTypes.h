@@ -45,6 +45,9 @@ public:
     // While draining: the connection has no hand in play and will get none; close it once what is
     // queued for it is sent. Must not call back either.
     virtual void dismiss(ConnId) {}
+    // Another connection has taken this connection's seat: close it now; the game has already let
+    // it go, and its disconnect changes nothing. Must not call back either.
+    virtual void drop(ConnId) {}
 };
 
 }  // namespace hallserver

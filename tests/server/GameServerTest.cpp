@@ -6,6 +6,7 @@
 #include <set>
 
 #include "GameHarness.h"
+#include "core/Log.h"
 #include "core/SecureRandom.h"
 #include "protocol/Requests.h"
 #include "rules/CardCodes.h"
@@ -505,18 +506,14 @@ TEST(ServerTurns, SeatThatDoesNotActInTimeIsActedFor) {
     EXPECT_EQ(member(parse(t.last(1, "game")), "per"), "2");
 }
 
-TEST(ServerTurns, LeavingOrDisconnectingDuringAHandSendsRunAndVoidsIt) {
-    for (bool disconnect : {false, true}) {
-        SCOPED_TRACE(disconnect ? "disconnect" : "leave");
+TEST(ServerTurns, LeavingDuringAHandSendsRunAndVoidsIt) {
+    {
         Table t;
         t.startHand();
         // Conn 2 sits at seat 2.
         const std::string name = member(parse(t.last(2, "add")), "name");
         const std::size_t toLeaver = t.sink.bodies[2].size();
-        if (disconnect)
-            t.server.disconnect(2, t.now);
-        else
-            t.send(2, makeLeaveRequest(1, 2));
+        t.send(2, makeLeaveRequest(1, 2));
         for (ConnId id : {1, 3, 4}) {
             auto run = parse(t.last(id, "run"));
             EXPECT_EQ(member(run, "site"), "2") << "conn " << id;
@@ -723,7 +720,7 @@ TEST(ServerLobby, CountsSeatedPlayersOpenDesksAndMoves) {
     t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
     t.send(2, makePlayRequest(1, 2, {t.hand(2).front()}));  // out of turn: still a move that reached a desk
     EXPECT_EQ(t.server.moves(), 2u);
-    t.server.disconnect(2, t.now);
+    t.send(2, makeLeaveRequest(1, 2));
     EXPECT_EQ(t.server.handsVoided(), 1u);
     EXPECT_EQ(t.server.desksInPlay(), 0u);
     EXPECT_EQ(t.server.seatedPlayers(), 3u);
@@ -810,4 +807,229 @@ TEST(SecureRandom, DrawsStayBelowTheBoundAndReachEveryValue) {
         else
             EXPECT_GT(seen.size(), 3990u);  // a repeat among 4000 draws of 2^63 values is all but impossible
     }
+}
+
+// ---- Seats held for a player whose connection was lost during a hand ----
+
+namespace {
+
+std::vector<std::string> opts(const std::vector<std::string>& bodies) {
+    std::vector<std::string> names;
+    for (const std::string& body : bodies)
+        names.push_back(opt(body));
+    return names;
+}
+
+std::string tokenOf(Table& t, ConnId id) {
+    return member(parse(t.last(id, "add")), "token");
+}
+
+// The cards that seat `site` has played so far, as the "game" messages to `id` show them.
+std::vector<int> playedBy(Table& t, ConnId id, int site) {
+    std::vector<int> cards;
+    for (const std::string& body : t.sink.bodies[id]) {
+        auto doc = parse(body);
+        if (member(doc, "opt") == "game" && member(doc, "per") == std::to_string(site)) {
+            for (int code : codes(doc))
+                cards.push_back(code);
+        }
+    }
+    return cards;
+}
+
+}  // namespace
+
+TEST(ServerHeldSeats, LostConnectionDuringAHandKeepsTheHandGoing) {
+    Table t;
+    t.startHand();
+    const std::string name = member(parse(t.last(1, "add")), "name");
+    t.server.disconnect(1, t.now);  // seat 0, on turn
+    EXPECT_EQ(t.seat(1), std::make_pair(-1, -1));
+    EXPECT_EQ(t.server.seatsHeld(), 1u);
+    for (ConnId id : {2, 3, 4}) {
+        EXPECT_TRUE(t.last(id, "run").empty()) << "conn " << id;
+        // The others see the seat marked and every seat still named, nobody ready.
+        auto info = parse(t.last(id, "change"))["info"].GetArray();
+        EXPECT_EQ(member(info[0], "name"), name + "（离线）");
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_NE(member(info[s], "name"), "") << "seat " << s;
+            EXPECT_EQ(member(info[s], "ready"), "0") << "seat " << s;
+        }
+    }
+    // The bot plays the seat at bot speed, not at the player's time limit.
+    t.wait(ServerConfig().botMoveMax);
+    auto lead = parse(t.last(2, "game"));
+    EXPECT_EQ(member(lead, "per"), "0");
+    EXPECT_EQ(member(lead, "now"), "1");
+    EXPECT_EQ(t.server.handsVoided(), 0u);
+}
+
+TEST(ServerHeldSeats, ConnectionLostOutsideAHandFreesTheSeatAtOnce) {
+    Table t;
+    t.join(1);
+    t.join(2);
+    t.server.disconnect(1, t.now);
+    auto info = parse(t.last(2, "change"))["info"].GetArray();
+    EXPECT_EQ(member(info[0], "name"), "");
+    EXPECT_EQ(t.server.seatsHeld(), 0u);
+    t.join(3);
+    EXPECT_EQ(t.seat(3), std::make_pair(1, 0));
+}
+
+// Each seat given comes with its own token of at least 128 bits; a token takes the seat back once,
+// on a connection without a seat, and the reply carries the next one.
+TEST(ServerHeldSeats, TokenTakesTheSeatBackWithTheHandAndTheTable) {
+    Table t;
+    t.startHand();
+    std::set<std::string> tokens;
+    for (ConnId id = 1; id <= 4; ++id) {
+        const std::string token = tokenOf(t, id);
+        EXPECT_GE(token.size(), 22u);
+        EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos)
+            << token;
+        tokens.insert(token);
+    }
+    EXPECT_EQ(tokens.size(), 4u);
+    const std::string name = member(parse(t.last(1, "add")), "name");
+    const std::string token = tokenOf(t, 1);
+    const std::vector<int> dealt = t.hand(1);
+    t.server.disconnect(1, t.now);
+    t.wait(ServerConfig().botMoveMax);  // the bot leads for seat 0; seat 1 is on turn
+    const std::vector<int> led = playedBy(t, 2, 0);
+    ASSERT_FALSE(led.empty());
+
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    const std::vector<std::string> got = t.sink.take(5);
+    ASSERT_EQ(opts(got), (std::vector<std::string>{"add", "change", "start", "score", "game"}));
+    auto add = parse(got[0]);
+    EXPECT_EQ(member(add, "desk"), "1");
+    EXPECT_EQ(member(add, "site"), "0");
+    EXPECT_EQ(member(add, "name"), name);
+    EXPECT_NE(member(add, "token"), token);
+    EXPECT_EQ(member(add, "token").size(), token.size());
+    rules::Hand left;
+    left.add(dealt);
+    left.remove(led);
+    EXPECT_EQ(codes(parse(got[2])), left.list());
+    auto score = parse(got[3]);
+    EXPECT_EQ(member(score, "p0"), "0");
+    EXPECT_EQ(member(score, "p1"), "0");
+    auto table = parse(got[4]);
+    EXPECT_EQ(member(table, "per"), "0");
+    EXPECT_EQ(codes(table), led);
+    EXPECT_EQ(member(table, "surplus"), std::to_string(54 - led.size()));
+    EXPECT_EQ(member(table, "now"), "1");
+    EXPECT_EQ(member(table, "must"), "0");
+    EXPECT_EQ(member(table, "score"), std::to_string(pointsOf(led)));
+    EXPECT_EQ(t.seat(5), std::make_pair(1, 0));
+    EXPECT_EQ(member(parse(t.last(2, "change"))["info"][0], "name"), name) << "the mark is gone";
+
+    // A spent token, one nobody was given, and one sent by a connection with a seat get nothing.
+    const std::size_t before = t.total();
+    t.connect(6);
+    t.send(6, makeResumeRequest(token));
+    t.send(6, makeResumeRequest("AAAAAAAAAAAAAAAAAAAAAA"));
+    t.send(2, makeResumeRequest(tokenOf(t, 5)));
+    EXPECT_EQ(t.total(), before);
+    EXPECT_EQ(t.seat(6), std::make_pair(-1, -1));
+    EXPECT_EQ(t.seat(2), std::make_pair(1, 2));
+
+    // The current token moves the seat to yet another connection; the one before is let go.
+    t.connect(7);
+    t.send(7, makeResumeRequest(tokenOf(t, 5)));
+    EXPECT_EQ(t.seat(7), std::make_pair(1, 0));
+    EXPECT_EQ(t.seat(5), std::make_pair(-1, -1));
+    EXPECT_EQ(t.sink.dropped, std::vector<ConnId>{5});
+    const std::size_t toOthers = t.sink.bodies[2].size();
+    t.server.disconnect(5, t.now);  // its close, reported later, changes nothing
+    EXPECT_EQ(t.sink.bodies[2].size(), toOthers);
+    EXPECT_FALSE(t.server.seatOf(7).first < 0);
+    EXPECT_EQ(t.server.seatsResumed(), 2u);
+}
+
+TEST(ServerHeldSeats, SeatTakenBackOnTurnGetsThePlayersWholeTime) {
+    ServerConfig config = seeded(9);
+    config.turnTimeout = 10 * kSecond;
+    config.botMoveMin = config.botMoveMax = 2 * kSecond;
+    Table t(config);
+    t.startHand();
+    const std::string token = tokenOf(t, 1);
+    t.wait(5 * kSecond);
+    t.server.disconnect(1, t.now);  // seat 0 leads; the bot would play it 2 s from now
+    t.wait(kSecond);
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    auto table = parse(t.last(5, "game"));
+    EXPECT_EQ(member(table, "per"), "-1");
+    EXPECT_EQ(member(table, "now"), "0");
+    EXPECT_EQ(member(table, "must"), "1");
+    // Neither the bot's move nor the turn that began 6 s ago: the clock runs from the resume.
+    t.wait(10 * kSecond - 1);
+    EXPECT_EQ(member(parse(t.last(5, "game")), "per"), "-1");
+    t.send(5, makePlayRequest(1, 0, {t.hand(5).front()}));
+    auto played = parse(t.last(2, "game"));
+    EXPECT_EQ(member(played, "per"), "0");
+    EXPECT_EQ(codes(played), std::vector<int>{t.hand(5).front()});
+}
+
+// Nobody comes back: the hand is played to its end with no "run", and the seat is free after it;
+// with bots, a bot takes it for the next hand.
+TEST(ServerHeldSeats, HeldSeatNotTakenBackIsFreedWhenTheHandEnds) {
+    for (bool bots : {false, true}) {
+        SCOPED_TRACE(bots ? "with bots" : "without bots");
+        ServerConfig config = seeded(5);
+        config.bots = bots;
+        Harness h(config);
+        for (ConnId id = 1; id <= 4; ++id)
+            h.addBot(id);
+        ASSERT_TRUE(h.runUntil([&] { return h.server.desksInPlay() == 1; }, 60 * kSecond));
+        const int site = h.server.seatOf(3).second;
+        h.bots.erase(3);
+        h.server.disconnect(3, h.now);
+        ASSERT_TRUE(h.runUntil([&] { return h.bots[1]->handsOver() >= 1; }, 24 * 3600 * kSecond));
+        for (const auto& [id, body] : h.delivered)
+            EXPECT_NE(opt(body), "run") << "conn " << id;
+        EXPECT_EQ(h.server.handsCompleted(), 1u);
+        EXPECT_EQ(h.server.handsVoided(), 0u);
+        std::string change;
+        for (const auto& [id, body] : h.delivered) {
+            if (id == 1 && opt(body) == "change")
+                change = body;
+        }
+        EXPECT_EQ(member(parse(change)["info"][site], "name"), "") << "the held seat was not freed";
+        if (!bots) {
+            h.connect(9);
+            h.send(9, "{\"opt\":\"add\"}");
+            EXPECT_EQ(h.server.seatOf(9), std::make_pair(1, site));
+        } else {
+            ASSERT_TRUE(h.runUntil([&] { return h.server.handsStarted() == 2; }, 3600 * kSecond));
+            EXPECT_EQ(h.server.desksInPlay(), 1u);
+        }
+    }
+}
+
+TEST(ServerHeldSeats, TokensNeverReachTheLog) {
+    const LogLevel level = logLevel();
+    setLogLevel(LogLevel::Debug);
+    ::testing::internal::CaptureStderr();
+    std::vector<std::string> tokens;
+    {
+        Table t;
+        t.startHand();
+        for (ConnId id = 1; id <= 4; ++id)
+            tokens.push_back(tokenOf(t, id));
+        t.server.disconnect(1, t.now);
+        t.connect(5);
+        t.send(5, makeResumeRequest(tokens[0]));
+        tokens.push_back(tokenOf(t, 5));
+        t.connect(6);
+        t.send(6, makeResumeRequest(tokens[0]));
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    setLogLevel(level);
+    EXPECT_NE(log.find("taken back"), std::string::npos) << "the log was not captured";
+    for (const std::string& token : tokens)
+        EXPECT_EQ(log.find(token), std::string::npos) << token;
 }

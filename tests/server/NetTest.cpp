@@ -146,7 +146,7 @@ TEST(ServerNet, FrameArrivingInPiecesIsReadWhole) {
     EXPECT_TRUE(client.receiveContaining("\"add\""));
 }
 
-TEST(ServerNet, LostConnectionDuringAHandSendsRunAndAnIdleDeskTimesOut) {
+TEST(ServerNet, LeavingDuringAHandSendsRunAndAnIdleDeskTimesOut) {
     ServerConfig game;
     game.idleTimeout = kSecond / 2;
     ServerThread s(NetConfig(), game);
@@ -161,7 +161,7 @@ TEST(ServerNet, LostConnectionDuringAHandSendsRunAndAnIdleDeskTimesOut) {
         ASSERT_TRUE(players[site]->send(makeReadyRequest(1, site)));
     for (auto& player : players)
         ASSERT_TRUE(player->receiveContaining("\"start\""));
-    players[3].reset();  // seat 3 vanishes mid-hand
+    ASSERT_TRUE(players[3]->send(makeLeaveRequest(1, 3)));  // seat 3 walks out mid-hand
     for (int site = 0; site < 3; ++site) {
         auto run = players[site]->receiveContaining("\"run\"");
         ASSERT_TRUE(run) << "seat " << site;

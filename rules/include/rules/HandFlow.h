@@ -78,6 +78,8 @@ public:
     int turn() const { return turn_; }
     // The play to beat; empty when the seat on turn leads.
     const std::vector<int>& lastPlay() const { return lastPlay_; }
+    // The seat that made the play to beat; -1 when the seat on turn leads.
+    int lastPlayer() const { return lastPlay_.empty() ? -1 : lastPlayer_; }
     const Hand& hand(int seat) const { return hands_[seat]; }
     int tablePoints() const { return tablePoints_; }
     const std::array<int, 2>& teamPoints() const { return teamPoints_; }
