@@ -212,6 +212,16 @@ void Desk::connectionLost(int site, Micros now) {
     host_.unseated(seat.conn, now);
     seat.conn = 0;
     seat.held = true;
+    bool anyoneConnected = false;
+    for (const Seat& other : seats_)
+        anyoneConnected = anyoneConnected || other.conn != 0;
+    if (!anyoneConnected) {
+        // Nobody is left to play with: a hand played by bots alone for nobody is not held.
+        LOG_INFO("desk %d: seat %d (%s) lost its connection and nobody connected is left, desk closed",
+                 number_, site, seat.name.c_str());
+        empty(now);
+        return;
+    }
     LOG_INFO("desk %d: seat %d (%s) lost its connection during the hand, held for it", number_, site,
              seat.name.c_str());
     broadcastChange();

@@ -864,6 +864,23 @@ TEST(ServerHeldSeats, LostConnectionDuringAHandKeepsTheHandGoing) {
     EXPECT_EQ(t.server.handsVoided(), 0u);
 }
 
+TEST(ServerHeldSeats, LastConnectedPlayerLostEmptiesTheDesk) {
+    Table t;
+    t.startHand();
+    for (ConnId id = 1; id <= 3; ++id)
+        t.server.disconnect(id, t.now);
+    EXPECT_EQ(t.server.desksInPlay(), 1u);
+    const std::string token = tokenOf(t, 4);
+    t.server.disconnect(4, t.now);
+    EXPECT_EQ(t.server.desksInPlay(), 0u);
+    EXPECT_EQ(t.server.desksOpen(), 0u);
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    EXPECT_EQ(t.seat(5), std::make_pair(-1, -1)) << "a token of an emptied desk still took a seat";
+    t.join(6);
+    EXPECT_EQ(t.seat(6), std::make_pair(1, 0));
+}
+
 TEST(ServerHeldSeats, ConnectionLostOutsideAHandFreesTheSeatAtOnce) {
     Table t;
     t.join(1);

@@ -94,7 +94,9 @@ TEST(ServerHeldSeatNet, LostPlayerIsHeldByTheBotAndComesBackWithItsToken) {
     a.reset();  // A's connection closes at A's turn
 
     // The bot plays A's seat within moments, a server bot answers, and B is on turn.
-    const stMsg led = b.until("game");
+    stMsg led = b.until("game");
+    while (led.opt == "game" && led.per < 0)
+        led = b.next();  // the opening of the hand
     ASSERT_EQ(led.per, 0);
     const std::vector<int> ledCards = parseCardList(led.cards);
     ASSERT_FALSE(ledCards.empty());
