@@ -94,9 +94,9 @@ TEST(ServerHeldSeatNet, LostPlayerIsHeldByTheBotAndComesBackWithItsToken) {
     a.reset();  // A's connection closes at A's turn
 
     // The bot plays A's seat within moments, a server bot answers, and B is on turn.
-    stMsg led = b.until("game");
-    while (led.opt == "game" && led.per < 0)
-        led = b.next();  // the opening of the hand
+    stMsg led = b.next();
+    while (!led.opt.empty() && !(led.opt == "game" && led.per >= 0))
+        led = b.next();  // the opening of the hand, the held mark
     ASSERT_EQ(led.per, 0);
     const std::vector<int> ledCards = parseCardList(led.cards);
     ASSERT_FALSE(ledCards.empty());
@@ -104,8 +104,8 @@ TEST(ServerHeldSeatNet, LostPlayerIsHeldByTheBotAndComesBackWithItsToken) {
     stMsg bTurn = led;
     while (bTurn.now != b.site) {
         bTurn = b.next();
-        ASSERT_EQ(bTurn.opt, "game");
-        if (!bTurn.cards.empty())
+        ASSERT_FALSE(bTurn.opt.empty());
+        if (bTurn.opt == "game" && !bTurn.cards.empty())
             toBeat = bTurn;
     }
 
