@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SmallDocument.h"
+#include "protocol/Json.h"
 #include "rules/CardCodes.h"
 #include "rules/CardList.h"
 
@@ -52,6 +53,12 @@ std::string makePassRequest(int desk, int site) {
 
 std::string makeAutoLeadRequest(int desk, int site, int code) {
     return deskSite("{\"opt\":\"game\"", desk, site) + ",\"cards\":\"" + std::to_string(code) + "\"}";
+}
+
+std::string makeResumeRequest(const std::string& token) {
+    std::string text = "{\"opt\":\"resume\",\"token\":";
+    appendJsonString(text, token, JsonBytes::Printable);
+    return text + "}";
 }
 
 // ---- Reading (the server) ----
@@ -148,6 +155,13 @@ ParseOutcome parseRequest(const char* data, std::size_t size, Request& out) {
             !readString(document, "cards", cards) || !parseStrictCardList(cards, out.cards))
             return ParseOutcome::Ignored;
         out.kind = RequestKind::Play;
+        return ParseOutcome::Ok;
+    }
+    if (opt == "resume") {
+        // A token is short text; anything longer cannot be one the server gave.
+        if (!readString(document, "token", out.token) || out.token.empty() || out.token.size() > 64)
+            return ParseOutcome::Ignored;
+        out.kind = RequestKind::Resume;
         return ParseOutcome::Ok;
     }
     return ParseOutcome::Ignored;

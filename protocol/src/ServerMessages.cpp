@@ -80,10 +80,17 @@ std::string queryMessage(std::size_t online, const std::string& version) {
 }
 
 std::string addMessage(int desk, int site, const std::string& name) {
+    return addMessage(desk, site, name, std::string());
+}
+
+std::string addMessage(int desk, int site, const std::string& name, const std::string& token) {
     std::string out = begin("add");
     member(out, "desk", desk);
     member(out, "site", site);
     member(out, "name", name);
+    if (!token.empty()) {
+        member(out, "token", token);
+    }
     out.push_back('}');
     return out;
 }
@@ -180,8 +187,14 @@ bool readFields(const Value& root, stMsg& m) {
         return readText(root, "online", m.online) && readText(root, "version", m.version);
     }
     if (opt == "add") {
-        return readNumber(root, "desk", m.desk) && readNumber(root, "site", m.site) &&
-               readText(root, "name", m.name);
+        if (!readNumber(root, "desk", m.desk) || !readNumber(root, "site", m.site) ||
+            !readText(root, "name", m.name)) {
+            return false;
+        }
+        // The token is optional: a server that gives none leaves the field empty. One that is not a
+        // string is read as none, so the seat is never resumed with something the server did not give.
+        readText(root, "token", m.token);
+        return true;
     }
     if (opt == "change") {
         return readSeats(root, "ready", &st_seat_info::ready, m);

@@ -1,5 +1,7 @@
 #include "core/Desk.h"
 
+#include <algorithm>
+
 #include "bots/Planner.h"
 #include "core/Log.h"
 #include "protocol/ServerMessages.h"
@@ -8,6 +10,9 @@
 namespace hallserver {
 
 namespace {
+
+// After the name of a seat held for a player whose connection was lost.
+const char* const kHeldMark = "（离线）";
 
 // What the debug log says of a move the rules refused.
 const char* refusalText(rules::Refusal refusal) {
@@ -27,6 +32,10 @@ const char* refusalText(rules::Refusal refusal) {
     return "";
 }
 
+// The order seats are given in: the second human at a desk sits opposite the first, so two who
+// join together play as partners.
+constexpr int kSeatOrder[4] = {0, 2, 1, 3};
+
 }  // namespace
 
 Desk::Desk(int number, const ServerConfig& config, DeskHost& host)
@@ -40,9 +49,13 @@ std::array<ConnId, 4> Desk::connections() const {
 }
 
 int Desk::seat(ConnId id, const std::string& name, Micros now) {
-    int site = 0;
-    while (seats_[static_cast<std::size_t>(site)].occupied())
-        ++site;
+    int site = -1;
+    for (int candidate : kSeatOrder) {
+        if (!seats_[static_cast<std::size_t>(candidate)].occupied()) {
+            site = candidate;
+            break;
+        }
+    }
     if (occupied_ == 0) {
         // A fresh desk: the first hand is led by seat 0 and the idle clock starts.
         nextLeader_ = 0;
@@ -52,11 +65,13 @@ int Desk::seat(ConnId id, const std::string& name, Micros now) {
     seat = Seat();
     seat.conn = id;
     seat.name = name;
+    seat.token = host_.newToken(*this);
     ++humans_;
     ++occupied_;
+    settledAt_ = now;
     LOG_INFO("desk %d: seat %d taken by conn %llu (%s)", number_, site, static_cast<unsigned long long>(id),
              seat.name.c_str());
-    sendTo(id, addMessage(number_, site, seat.name));
+    sendTo(id, addMessage(number_, site, seat.name, seat.token));
     broadcastChange();
     host_.joinableChanged(*this);
     maybeScheduleFill(now);
@@ -67,12 +82,12 @@ void Desk::removeSeat(int site, Micros now) {
     Seat& seat = seats_[static_cast<std::size_t>(site)];
     if (!seat.occupied())
         return;
-    if (seat.conn) {
+    if (seat.conn)
         host_.unseated(seat.conn, now);
+    if (seat.human())
         --humans_;
-    }
     LOG_INFO("desk %d: seat %d left (%s)", number_, site, seat.name.c_str());
-    seat = Seat();
+    clearSeat(seat);
     --occupied_;
     if (humans_ == 0) {
         // Bots do not keep a desk alive on their own.
@@ -84,11 +99,17 @@ void Desk::removeSeat(int site, Micros now) {
     maybeScheduleFill(now);
 }
 
+void Desk::clearSeat(Seat& seat) {
+    if (!seat.token.empty())
+        host_.tokenRetired(seat.token);
+    seat = Seat();
+}
+
 void Desk::empty(Micros now) {
     for (Seat& seat : seats_) {
         if (seat.conn)
             host_.unseated(seat.conn, now);
-        seat = Seat();
+        clearSeat(seat);
     }
     if (playing_) {
         playing_ = false;
@@ -100,21 +121,46 @@ void Desk::empty(Micros now) {
     nextLeader_ = 0;
     turnDue_ = kNoDeadline;
     idleDue_ = kNoDeadline;
-    ++fillGen_;
-    fillPending_ = false;
+    cancelFill();
     host_.joinableChanged(*this);
 }
 
+bool Desk::humansReady() const {
+    for (const Seat& seat : seats_) {
+        if (seat.conn && !seat.ready)
+            return false;
+    }
+    return true;
+}
+
 void Desk::maybeScheduleFill(Micros now) {
-    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || fillPending_ || !host_.handsMayStart())
+    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !humansReady() ||
+        !host_.handsMayStart()) {
+        cancelFill();
+        return;
+    }
+    // A human who left may have been the one the others waited for: then the delay has run already.
+    const Micros due = std::max(now, settledAt_ + config_.botDelay);
+    if (fillPending_ && fillDue_ == due)
         return;
     fillPending_ = true;
-    host_.schedule(*this, DeskTimer::Fill, ++fillGen_, now + config_.botDelay);
+    fillDue_ = due;
+    host_.schedule(*this, DeskTimer::Fill, ++fillGen_, due);
+}
+
+void Desk::cancelFill() {
+    if (!fillPending_)
+        return;
+    ++fillGen_;
+    fillPending_ = false;
+    fillDue_ = kNoDeadline;
 }
 
 void Desk::fillWithBots(Micros now) {
     fillPending_ = false;
-    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !host_.handsMayStart())
+    fillDue_ = kNoDeadline;
+    if (!config_.bots || playing_ || humans_ == 0 || occupied_ == 4 || !humansReady() ||
+        !host_.handsMayStart())
         return;
     for (int site = 0; site < 4; ++site) {
         Seat& seat = seats_[static_cast<std::size_t>(site)];
@@ -137,9 +183,11 @@ void Desk::ready(int site, Micros now) {
     if (playing_ || seat.ready)
         return;
     seat.ready = true;
+    settledAt_ = now;
     LOG_INFO("desk %d: seat %d ready", number_, site);
     broadcastChange();
     tryStart(now);
+    maybeScheduleFill(now);
 }
 
 void Desk::leave(int site, Micros now) {
@@ -151,6 +199,85 @@ void Desk::leave(int site, Micros now) {
 
 void Desk::play(int site, std::vector<int> cards, Micros now) {
     act(site, std::move(cards), now);
+}
+
+void Desk::connectionLost(int site, Micros now) {
+    Seat& seat = seats_[static_cast<std::size_t>(site)];
+    if (!playing_ || !seat.conn) {
+        removeSeat(site, now);
+        return;
+    }
+    // The hand goes on for the other three: the seat stays its player's until the hand ends, and
+    // the bot plays it meanwhile.
+    host_.unseated(seat.conn, now);
+    seat.conn = 0;
+    seat.held = true;
+    bool anyoneConnected = false;
+    for (const Seat& other : seats_)
+        anyoneConnected = anyoneConnected || other.conn != 0;
+    if (!anyoneConnected) {
+        // Nobody is left to play with: a hand played by bots alone for nobody is not held.
+        LOG_INFO("desk %d: seat %d (%s) lost its connection and nobody connected is left, desk closed",
+                 number_, site, seat.name.c_str());
+        empty(now);
+        return;
+    }
+    LOG_INFO("desk %d: seat %d (%s) lost its connection during the hand, held for it", number_, site,
+             seat.name.c_str());
+    broadcastChange();
+    if (flow_.turn() == site)
+        beginTurn(site, now);  // at bot speed now, not at the player's time limit
+}
+
+int Desk::siteOfToken(const std::string& token) const {
+    for (int site = 0; site < 4; ++site) {
+        const Seat& seat = seats_[static_cast<std::size_t>(site)];
+        if (seat.human() && !seat.token.empty() && seat.token == token)
+            return site;
+    }
+    return -1;
+}
+
+void Desk::resume(int site, ConnId id, Micros now) {
+    Seat& seat = seats_[static_cast<std::size_t>(site)];
+    seat.conn = id;
+    seat.held = false;
+    // Each token takes the seat back once; the reply carries the next one.
+    host_.tokenRetired(seat.token);
+    seat.token = host_.newToken(*this);
+    LOG_INFO("desk %d: seat %d (%s) taken back by conn %llu", number_, site, seat.name.c_str(),
+             static_cast<unsigned long long>(id));
+    sendTo(id, addMessage(number_, site, seat.name, seat.token));
+    broadcastChange();
+    if (!playing_)
+        return;
+    sendTable(id, site);
+    if (flow_.turn() == site)
+        beginTurn(site, now);  // the player's own time limit, from now
+}
+
+// What a desk shows of the hand in play, for a connection that has just taken its seat back: its
+// cards, both teams' totals, and the table (the play to beat and who made it, or a fresh lead).
+void Desk::sendTable(ConnId id, int site) {
+    sendTo(id, startMessage(flow_.hand(site).list()));
+    const std::array<int, 2>& teams = flow_.teamPoints();
+    sendTo(id, scoreMessage(teams[0], teams[1]));
+    const int maker = flow_.lastPlayer();
+    if (maker >= 0) {
+        sendTo(id, gameMessage(maker, flow_.lastPlay(), std::to_string(flow_.hand(maker).size()),
+                               flow_.turn(), flow_.tablePoints(), 0));
+    } else {
+        sendTo(id, gameMessage(-1, {}, "", flow_.turn(), flow_.tablePoints(), 1));
+    }
+}
+
+void Desk::freeHeldSeats(Micros now) {
+    for (int site = 0; site < 4; ++site) {
+        if (seats_[static_cast<std::size_t>(site)].held) {
+            LOG_INFO("desk %d: seat %d was not taken back before the hand ended", number_, site);
+            removeSeat(site, now);
+        }
+    }
 }
 
 void Desk::tryStart(Micros now) {
@@ -167,8 +294,7 @@ void Desk::startHand(Micros now) {
     playing_ = true;
     host_.handStarted(*this);
     idleDue_ = kNoDeadline;
-    ++fillGen_;
-    fillPending_ = false;
+    cancelFill();
     host_.joinableChanged(*this);
     const rules::Deal hands = host_.deal();
     for (std::size_t site = 0; site < 4; ++site) {
@@ -183,7 +309,7 @@ void Desk::startHand(Micros now) {
 }
 
 void Desk::beginTurn(int site, Micros now) {
-    const bool bot = seats_[static_cast<std::size_t>(site)].bot;
+    const bool bot = seats_[static_cast<std::size_t>(site)].playedByBot();
     const Micros delay = bot ? host_.botMoveTime() : config_.turnTimeout;
     if (bot)
         askBot(site);
@@ -237,6 +363,8 @@ void Desk::finishHand(Micros now) {
     nextLeader_ = result.firstOut >= 0 ? result.firstOut : 0;
     afterHand(now);
     host_.handEnded(*this, true);
+    // Seats held for players who did not come back are freed as if they had left after the hand.
+    freeHeldSeats(now);
     broadcastChange();
     tryStart(now);
 }
@@ -248,6 +376,7 @@ void Desk::voidHand(int leaver, Micros now) {
     afterHand(now);
     host_.handEnded(*this, false);
     removeSeat(leaver, now);
+    freeHeldSeats(now);
 }
 
 void Desk::afterHand(Micros now) {
@@ -328,7 +457,7 @@ void Desk::turnTimerFired(Micros at, Micros now) {
     }
     turnDue_ = kNoDeadline;
     const int site = flow_.turn();
-    actForSeat(site, seats_[static_cast<std::size_t>(site)].bot, now);
+    actForSeat(site, seats_[static_cast<std::size_t>(site)].playedByBot(), now);
 }
 
 void Desk::startIdleClock(Micros now) {
@@ -375,8 +504,10 @@ void Desk::broadcast(const std::string& body, int exceptSite) {
 void Desk::broadcastChange() {
     std::array<st_seat_info, 4> entries;
     for (std::size_t site = 0; site < 4; ++site) {
-        entries[site].name = seats_[site].name;
-        entries[site].ready = seats_[site].ready ? 1 : 0;
+        const Seat& seat = seats_[site];
+        entries[site].name = seat.held ? seat.name + kHeldMark : seat.name;
+        // During a hand nobody is shown ready: a desk shows ready marks only between hands.
+        entries[site].ready = seat.ready && !playing_ ? 1 : 0;
     }
     broadcast(changeMessage(entries));
 }

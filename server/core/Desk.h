@@ -37,6 +37,10 @@ public:
     // otherwise the answer comes back later through Desk::botDecided with `ticket`.
     virtual bool thinkForBot(const Desk& desk, std::uint64_t ticket, const bots::SeatView& view,
                              std::vector<int>& move) = 0;
+    // A fresh secret for a seat given to a connection, and the end of one (the seat was freed, or
+    // its token was spent on a resume).
+    virtual std::string newToken(const Desk& desk) = 0;
+    virtual void tokenRetired(const std::string& token) = 0;
     // A hand began, or ended (finished true: played to its end; false: void).
     virtual void handStarted(const Desk& desk) = 0;
     virtual void handEnded(const Desk& desk, bool finished) = 0;
@@ -56,13 +60,24 @@ public:
     // The connections seated here, 0 for a bot or an empty seat.
     std::array<ConnId, 4> connections() const;
 
-    // Seats a connection at the first free seat (the desk must be joinable) and tells the desk.
+    // Seats a connection at the first free seat in the order 0, 2, 1, 3, so that the second to
+    // arrive sits opposite the first, as partners (the desk must be joinable), and tells the desk.
     // Returns the seat.
     int seat(ConnId id, const std::string& name, Micros now);
     // Requests of the seat's own connection.
     void ready(int site, Micros now);
     void leave(int site, Micros now);  // a hand in play is void
     void play(int site, std::vector<int> cards, Micros now);
+    // The seat's connection was lost. During a hand the seat is held for its player and played by
+    // the bot until the hand ends; otherwise it is freed at once.
+    void connectionLost(int site, Micros now);
+    // The seat whose token this is, or -1.
+    int siteOfToken(const std::string& token) const;
+    // Gives the seat to a new connection (the seat's older connection, if any, must already have
+    // been let go) and brings it up to date: "add" with a new token, "change", and during a hand its
+    // cards, the scores and the table.
+    void resume(int site, ConnId id, Micros now);
+    bool held(int site) const { return seats_[static_cast<std::size_t>(site)].held; }
     // A timer entry queued through the host came due.
     void timerFired(DeskTimer kind, std::uint32_t gen, Micros at, Micros now);
     // The decision asked for with `ticket`; dropped when that turn is over.
@@ -76,14 +91,26 @@ private:
     struct Seat {
         ConnId conn = 0;
         bool bot = false;
+        bool held = false;  // a player's seat whose connection was lost during the hand
         bool ready = false;
         std::string name;
-        bool occupied() const { return conn != 0 || bot; }
+        std::string token;  // what takes a player's seat back; empty for bots
+        bool occupied() const { return conn != 0 || bot || held; }
+        bool human() const { return conn != 0 || held; }
+        // Whose moves the server makes at bot speed.
+        bool playedByBot() const { return bot || held; }
     };
 
     void removeSeat(int site, Micros now);
+    void clearSeat(Seat& seat);
+    void freeHeldSeats(Micros now);
+    void sendTable(ConnId id, int site);
     void empty(Micros now);
+    bool humansReady() const;
+    // Queues the bots' arrival when the desk is waiting for them (every human ready, a seat free),
+    // `--bot-delay` after the last human sat or got ready; otherwise cancels a queued one.
     void maybeScheduleFill(Micros now);
+    void cancelFill();
     void fillWithBots(Micros now);
     void tryStart(Micros now);
     void startHand(Micros now);
@@ -125,6 +152,8 @@ private:
     // it however many hands end within the idle time.
     Micros idleDue_ = kNoDeadline;
     Micros idleQueuedAt_ = kNoDeadline;
+    // When the last human sat down or got ready: the bots' delay counts from there.
+    Micros settledAt_ = 0;
     // The generation of the bots' fill timer: it fires only if its generation is still current.
     std::uint32_t fillGen_ = 0;
     bool fillPending_ = false;
@@ -134,6 +163,7 @@ private:
     bool botReady_ = false;
     std::vector<int> botMove_;
     std::uint64_t botMovesLate_ = 0;
+    Micros fillDue_ = kNoDeadline;
 };
 
 }  // namespace hallserver

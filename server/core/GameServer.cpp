@@ -33,8 +33,12 @@ void GameServer::disconnect(ConnId id, Micros now) {
     if (it == conns_.end())
         return;
     const Conn conn = it->second;
-    if (conn.desk >= 0)
-        deskOf(conn).leave(conn.site, now);
+    if (conn.desk >= 0) {
+        Desk& desk = deskOf(conn);
+        desk.connectionLost(conn.site, now);
+        if (desk.held(conn.site))
+            ++seatsHeld_;
+    }
     conns_.erase(id);
 }
 
@@ -83,10 +87,47 @@ bool GameServer::receive(ConnId id, const char* data, std::size_t size, Micros n
             }
             break;
         }
+        case RequestKind::Resume:
+            handleResume(id, conn, request.token, now);
+            break;
         case RequestKind::Other:
             break;
     }
     return true;
+}
+
+void GameServer::handleResume(ConnId id, Conn& conn, const std::string& token, Micros now) {
+    // The token itself never goes to the log: it is as good as the seat.
+    if (conn.desk >= 0) {
+        LOG_DEBUG("conn %llu: resume ignored, the connection has a seat",
+                  static_cast<unsigned long long>(id));
+        return;
+    }
+    auto found = tokens_.find(token);
+    const int site =
+        found == tokens_.end() ? -1 : desks_[static_cast<std::size_t>(found->second)].siteOfToken(token);
+    if (site < 0) {
+        LOG_DEBUG("conn %llu: resume with a token that names no seat", static_cast<unsigned long long>(id));
+        return;
+    }
+    const int index = found->second;
+    Desk& desk = desks_[static_cast<std::size_t>(index)];
+    if (draining_ && !desk.playing())
+        return;  // the connection is on its way out, and so is the seat
+    // A player's new connection wins over a stale one, which is let go and closed.
+    const ConnId older = desk.connections()[static_cast<std::size_t>(site)];
+    if (older) {
+        LOG_INFO("conn %llu: its seat was taken back by conn %llu, closing it",
+                 static_cast<unsigned long long>(older), static_cast<unsigned long long>(id));
+        unseated(older, now);
+        sink_.drop(older);
+    }
+    conn.desk = index;
+    conn.site = site;
+    ++seatedPlayers_;
+    ++seatsResumed_;
+    sink_.seated(id, true, now);
+    desk.resume(site, id, now);
 }
 
 bool GameServer::ownsSeat(const Conn& conn, int desk, int site) const {
@@ -164,6 +205,26 @@ rules::Deal GameServer::deal() {
 Micros GameServer::botMoveTime() {
     return static_cast<Micros>(
         rng_.between(static_cast<double>(config_.botMoveMin), static_cast<double>(config_.botMoveMax)));
+}
+
+std::string GameServer::newToken(const Desk& desk) {
+    // 128 bits from the secure source, written in the 64 letters of URL-safe base64: 22 characters.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string token;
+    do {
+        const std::uint64_t halves[2] = {secure_.next64(), secure_.next64()};
+        token.clear();
+        for (int i = 0; i < 22; ++i) {
+            // 6 bits at a time; the last letter takes the 2 bits left over.
+            const int bit = i * 6;
+            std::uint64_t value = halves[bit / 64] >> (bit % 64);
+            if (bit % 64 > 58 && bit / 64 == 0)
+                value |= halves[1] << (64 - bit % 64);
+            token.push_back(kLetters[value & 63]);
+        }
+    } while (tokens_.count(token));  // never twice at once, however unlikely
+    tokens_.emplace(token, indexOf(desk));
+    return token;
 }
 
 std::string GameServer::botName() {

@@ -68,6 +68,8 @@ public:
     std::uint64_t handsStarted() const { return handsStarted_; }
     std::uint64_t handsVoided() const { return handsVoided_; }  // ended by a "run"
     std::uint64_t moves() const { return moves_; }              // requests that reached a desk
+    std::uint64_t seatsHeld() const { return seatsHeld_; }      // connections lost during a hand
+    std::uint64_t seatsResumed() const { return seatsResumed_; }
 
     // Where a connection sits: desk number (from 1) and seat, or -1 and -1.
     std::pair<int, int> seatOf(ConnId id) const;
@@ -90,6 +92,7 @@ private:
     };
 
     void handleAdd(ConnId id, Conn& conn, Micros now);
+    void handleResume(ConnId id, Conn& conn, const std::string& token, Micros now);
     bool ownsSeat(const Conn& conn, int desk, int site) const;
     Desk& deskOf(const Conn& conn) { return desks_[static_cast<std::size_t>(conn.desk)]; }
     static int indexOf(const Desk& desk) { return desk.number() - 1; }
@@ -104,6 +107,8 @@ private:
     std::string botName() override;
     bool thinkForBot(const Desk& desk, std::uint64_t ticket, const bots::SeatView& view,
                      std::vector<int>& move) override;
+    std::string newToken(const Desk& desk) override;
+    void tokenRetired(const std::string& token) override { tokens_.erase(token); }
     void handStarted(const Desk& desk) override;
     void handEnded(const Desk& desk, bool finished) override;
     bool handsMayStart() const override { return !draining_; }
@@ -117,6 +122,8 @@ private:
     rules::Rng rng_;
     SecureRandom secure_;
     std::unordered_map<ConnId, Conn> conns_;
+    // Every seat's token that can still take it back, and the desk index of that seat.
+    std::unordered_map<std::string, int> tokens_;
     std::deque<Desk> desks_;  // desk number n at index n - 1; a deque keeps references stable
     std::set<int> joinable_;  // desk indices with a free seat and no hand in progress
     std::vector<char> open_;  // per desk index: anyone seated there
@@ -133,6 +140,8 @@ private:
     std::uint64_t handsVoided_ = 0;
     std::uint64_t moves_ = 0;
     std::function<std::size_t(std::size_t)> onlineCount_;
+    std::uint64_t seatsHeld_ = 0;
+    std::uint64_t seatsResumed_ = 0;
 };
 
 }  // namespace hallserver

@@ -25,7 +25,7 @@ inline Frame makeFrame(const std::string& body) {
 
 struct ServerConfig {
     bool bots = false;                // fill empty seats next to a human with bots
-    Micros botDelay = 3 * kSecond;    // how long a human waits before bots sit down
+    Micros botDelay = 3 * kSecond;    // bots sit down this long after the humans at a desk are ready
     Micros botMoveMin = kSecond / 2;  // bots think between these two times per move
     Micros botMoveMax = 3 * kSecond / 2;
     bots::Level botLevel = bots::Level::Strong;  // how the bots play
@@ -47,6 +47,9 @@ public:
     // While draining: the connection has no hand in play and will get none; close it once what is
     // queued for it is sent. Must not call back either.
     virtual void dismiss(ConnId) {}
+    // Another connection has taken this connection's seat: close it now; the game has already let
+    // it go, and its disconnect changes nothing. Must not call back either.
+    virtual void drop(ConnId) {}
 };
 
 }  // namespace hallserver

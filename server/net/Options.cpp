@@ -11,7 +11,7 @@ const char* const kServerUsage =
     "  --bind ADDRESS          address to listen on (127.0.0.1)\n"
     "  --port N                TCP port, 0 for any free one (9999)\n"
     "  --bots                  fill empty seats next to a human with bots\n"
-    "  --bot-delay SECONDS     wait before the bots sit down (3)\n"
+    "  --bot-delay SECONDS     the bots sit down this long after everyone at a desk is ready (3)\n"
     "  --bot-move-time MIN,MAX seconds a bot takes per move (0.5,1.5)\n"
     "  --bot-strategy LEVEL    how the bots play: simple, planner or strong (strong)\n"
     "  --seed N                make the deals repeatable\n"

@@ -388,6 +388,12 @@ void TcpServer::seated(ConnId id, bool isSeated, Micros at) {
     armDeadline(it->second);
 }
 
+void TcpServer::drop(ConnId id) {
+    auto it = conns_.find(id);
+    if (it != conns_.end())
+        closeLater(it->second, "its seat was taken back by another connection");
+}
+
 void TcpServer::requestBegun(const ConnPtr& conn) {
     // The first request's deadline counts from the connection, not from its first byte.
     if (conn->requestDue == kNoDeadline) {

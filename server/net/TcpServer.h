@@ -64,6 +64,7 @@ public:
 
     void send(ConnId id, const Frame& frame) override;
     void seated(ConnId id, bool seated, Micros now) override;
+    void drop(ConnId id) override;
 
 private:
     struct Connection {

@@ -25,15 +25,16 @@ bool sameMsg(const stMsg& a, const stMsg& b) {
     return a.opt == b.opt && a.online == b.online && a.name == b.name && a.desk == b.desk &&
            a.site == b.site && a.cards == b.cards && a.per == b.per && a.surplus == b.surplus &&
            a.now == b.now && a.score == b.score && a.must == b.must && a.p0 == b.p0 && a.p1 == b.p1 &&
-           a.version == b.version;
+           a.version == b.version && a.token == b.token;
 }
 
 std::string describe(const stMsg& m) {
-    std::string s =
-        "opt=" + m.opt + " online=" + m.online + " name=" + m.name + " desk=" + std::to_string(m.desk) +
-        " site=" + std::to_string(m.site) + " cards=" + m.cards + " per=" + std::to_string(m.per) +
-        " surplus=" + m.surplus + " now=" + std::to_string(m.now) + " score=" + std::to_string(m.score) +
-        " must=" + std::to_string(m.must) + " p0=" + m.p0 + " p1=" + m.p1 + " version=" + m.version;
+    std::string s = "opt=" + m.opt + " online=" + m.online + " name=" + m.name +
+                    " desk=" + std::to_string(m.desk) + " site=" + std::to_string(m.site) +
+                    " cards=" + m.cards + " per=" + std::to_string(m.per) + " surplus=" + m.surplus +
+                    " now=" + std::to_string(m.now) + " score=" + std::to_string(m.score) +
+                    " must=" + std::to_string(m.must) + " p0=" + m.p0 + " p1=" + m.p1 +
+                    " version=" + m.version + " token=" + m.token;
     for (const auto& seat : m.info) {
         s += " [" + seat.name + "," + std::to_string(seat.ready) + "," + std::to_string(seat.result) + "]";
     }
@@ -84,6 +85,20 @@ TEST(ProtocolReader, EveryMessageKindFillsItsFields) {
              m.version = "28";
          })},
         {R"({"opt":"add","desk":"3","site":"1","name":"小明"})", with([](stMsg& m) {
+             m.opt = "add";
+             m.desk = 3;
+             m.site = 1;
+             m.name = "小明";
+         })},
+        {R"({"opt":"add","desk":"3","site":"1","name":"小明","token":"Zx8_-a"})", with([](stMsg& m) {
+             m.opt = "add";
+             m.desk = 3;
+             m.site = 1;
+             m.name = "小明";
+             m.token = "Zx8_-a";
+         })},
+        // A token that is not text is no token; the seat is still given.
+        {R"({"opt":"add","desk":"3","site":"1","name":"小明","token":7})", with([](stMsg& m) {
              m.opt = "add";
              m.desk = 3;
              m.site = 1;

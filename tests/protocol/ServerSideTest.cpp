@@ -150,6 +150,38 @@ TEST(ServerRequests, ReadsEveryRequestTheClientSends) {
     }
 }
 
+TEST(ServerRequests, ResumeNeedsAShortTextToken) {
+    struct Case {
+        const char* body;
+        ParseOutcome outcome;
+        const char* token;
+    } cases[] = {
+        {R"({"opt":"resume","token":"Zx8_-abcdefghijklmnopq"})", ParseOutcome::Ok, "Zx8_-abcdefghijklmnopq"},
+        {R"({"token":"t","opt":"resume","extra":1})", ParseOutcome::Ok, "t"},
+        {R"({"opt":"resume"})", ParseOutcome::Ignored, ""},
+        {R"({"opt":"resume","token":""})", ParseOutcome::Ignored, ""},
+        {R"({"opt":"resume","token":12345})", ParseOutcome::Ignored, ""},
+        {R"({"opt":"resume","token":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})",
+         ParseOutcome::Ignored, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Request request;
+        const std::string body = c.body;
+        ASSERT_EQ(parseRequest(body.data(), body.size(), request), c.outcome);
+        if (c.outcome == ParseOutcome::Ok) {
+            EXPECT_EQ(request.kind, RequestKind::Resume);
+            EXPECT_EQ(request.token, c.token);
+        }
+    }
+    // What the client builds is what the server reads.
+    Request request;
+    const std::string built = makeResumeRequest("Zx8_-abc");
+    EXPECT_EQ(built, R"({"opt":"resume","token":"Zx8_-abc"})");
+    ASSERT_EQ(parseRequest(built.data(), built.size(), request), ParseOutcome::Ok);
+    EXPECT_EQ(request.token, "Zx8_-abc");
+}
+
 TEST(ServerRequests, BodyIsReadByItsLengthNotUpToANul) {
     const std::string body("{\"opt\":\"add\"}\0garbage", 21);
     Request request;
@@ -221,6 +253,9 @@ TEST(ServerMessages, TextsAreByteExact) {
     } cases[] = {
         {queryMessage(12, "28"), R"({"opt":"query","online":"12","version":"28"})"},
         {addMessage(3, 1, "玩家7"), R"({"opt":"add","desk":"3","site":"1","name":"玩家7"})"},
+        {addMessage(3, 1, "玩家7", "AbC-_9"),
+         R"({"opt":"add","desk":"3","site":"1","name":"玩家7","token":"AbC-_9"})"},
+        {addMessage(3, 1, "玩家7", ""), R"({"opt":"add","desk":"3","site":"1","name":"玩家7"})"},
         {changeMessage(seats),
          R"({"opt":"change","info":[{"name":"玩家1","ready":"1"},{"name":"机器人2","ready":"0"},)"
          R"({"name":"","ready":"0"},{"name":"x","ready":"1"}]})"},

@@ -359,14 +359,15 @@ protected:
     }
 };
 
-TEST_F(PlayerKilledMidHand, TheOthersGetRunTheHandIsVoidAndTheDeskOffersReadyAgain) {
+TEST_F(PlayerKilledMidHand, TheSeatIsHeldButALeaverVoidsTheHandAndTheDeskOffersReadyAgain) {
     cct::MessageBoxRecorder boxes;
     CDeskScene* desk = join();
     ASSERT_NE(desk, nullptr);
     ASSERT_EQ(desk->site(), 0);
-    // Seats 1 and 2: plain protocol clients; seat 3: a bot program, killed below.
+    // Seats 2 and 1 (seats fill 0, 2, 1, 3): plain protocol clients; seat 3: a bot program, killed
+    // below.
     std::vector<std::unique_ptr<NetClient>> others;
-    for (int site = 1; site <= 2; ++site) {
+    for (int site : {2, 1}) {
         others.push_back(std::make_unique<NetClient>(port));
         ASSERT_TRUE(others.back()->send("{\"opt\":\"add\"}"));
         ASSERT_TRUE(others.back()->receiveContaining("\"site\":\"" + std::to_string(site) + "\""));
@@ -377,23 +378,34 @@ TEST_F(PlayerKilledMidHand, TheOthersGetRunTheHandIsVoidAndTheDeskOffersReadyAga
     ASSERT_NE(getDealt(), nullptr);
     for (auto& other : others)
         ASSERT_TRUE(other->receiveContaining("\"start\""));
+    // A lost connection holds the seat: the desk marks it, and nothing ends the hand.
     kill(player.pid(), SIGKILL);
     player.wait();
-    for (auto& other : others) {
-        const auto run = other->receiveContaining("\"run\"");
-        ASSERT_TRUE(run);
-        EXPECT_NE(run->find("\"site\":\"3\""), std::string::npos) << *run;
-    }
-    EXPECT_TRUE(stepUntil([&] { return boxShown(boxes, "玩家逃跑，游戏结束", "3->"); }, 20));
+    const auto held = others[0]->receiveContaining("（离线）");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->find("\"run\""), std::string::npos);
+    EXPECT_TRUE(stepUntil(
+        [&] { return desk->siteSeats().at(3)->nameLabel->getString().find("（离线）") != std::string::npos; },
+        5));
+    EXPECT_FALSE(boxShown(boxes, "玩家逃跑，游戏结束", "3->"));
+    // Seat 1 leaves on purpose: that voids the hand, and the held seat is freed with it.
+    ASSERT_TRUE(others[1]->send(makeLeaveRequest(1, 1)));
+    const auto run = others[0]->receiveContaining("\"run\"");
+    ASSERT_TRUE(run);
+    EXPECT_NE(run->find("\"site\":\"1\""), std::string::npos) << *run;
+    EXPECT_TRUE(stepUntil([&] { return boxShown(boxes, "玩家逃跑，游戏结束", "1->"); }, 20));
     EXPECT_TRUE(stepUntil([&] { return desk->readyButton()->isVisible(); }, 5)) << "no ready offered";
     EXPECT_EQ(desk->turnSite(), -1) << "a countdown still runs for the void hand";
-    // The hand was void and the desk plays again: a newcomer takes seat 3, all four get ready.
-    NetClient newcomer(port);
-    ASSERT_TRUE(newcomer.send("{\"opt\":\"add\"}"));
-    ASSERT_TRUE(newcomer.receiveContaining("\"site\":\"3\""));
-    ASSERT_TRUE(newcomer.send(makeReadyRequest(1, 3)));
-    for (int site = 1; site <= 2; ++site)
-        ASSERT_TRUE(others[static_cast<std::size_t>(site - 1)]->send(makeReadyRequest(1, site)));
+    // The desk plays again: newcomers take seats 1 and 3, all four get ready.
+    std::vector<std::unique_ptr<NetClient>> newcomers;
+    for (int site : {1, 3}) {
+        newcomers.push_back(std::make_unique<NetClient>(port));
+        ASSERT_TRUE(newcomers.back()->send("{\"opt\":\"add\"}"));
+        ASSERT_TRUE(newcomers.back()->receiveContaining("\"site\":\"" + std::to_string(site) + "\""));
+        ASSERT_TRUE(newcomers.back()->send(makeReadyRequest(1, site)));
+    }
+    ASSERT_TRUE(others[0]->send(makeReadyRequest(1, 2)));
     EXPECT_NE(getDealt(), nullptr) << "no second hand";
-    EXPECT_TRUE(newcomer.receiveContaining("\"start\""));
+    for (auto& newcomer : newcomers)
+        EXPECT_TRUE(newcomer->receiveContaining("\"start\""));
 }

@@ -19,8 +19,10 @@ struct RecordingSink : Sink {
     std::map<ConnId, std::vector<std::string>> bodies;  // everything ever sent, per connection
     std::map<ConnId, std::size_t> read;                 // how much of it the harness has delivered
     std::vector<ConnId> dismissed;                      // in the order the server let them go
+    std::vector<ConnId> dropped;                        // closed because their seat was taken back
     void send(ConnId id, const Frame& frame) override { bodies[id].push_back(frame->substr(4)); }
     void dismiss(ConnId id) override { dismissed.push_back(id); }
+    void drop(ConnId id) override { dropped.push_back(id); }
     // Messages not yet taken by take().
     std::vector<std::string> take(ConnId id) {
         auto& all = bodies[id];

@@ -9,6 +9,7 @@
 
 #include "GameHarness.h"
 #include "core/BotThinker.h"
+#include "core/Log.h"
 #include "core/SecureRandom.h"
 #include "protocol/Requests.h"
 #include "rules/CardCodes.h"
@@ -304,7 +305,8 @@ TEST(ServerGame, SeededServerDealsTheRulesDealOfItsSeed) {
                 return sent.first == id && opt(sent.second) == "start";
             });
             ASSERT_NE(start, h.delivered.end()) << "conn " << id;
-            EXPECT_EQ(codes(parse(start->second)), deal[id - 1]) << "conn " << id;
+            const int site = h.server.seatOf(id).second;
+            EXPECT_EQ(codes(parse(start->second)), deal[static_cast<std::size_t>(site)]) << "conn " << id;
         }
     }
 }
@@ -357,46 +359,48 @@ TEST(ServerLobby, QueryAnswersOnlineCountAndVersion) {
     EXPECT_EQ(member(reply, "version"), "28");
 }
 
-TEST(ServerLobby, AddSeatsAtLowestDeskAndSeatAndTellsTheDesk) {
+// Seats fill in the order 0, 2, 1, 3: the second player sits opposite the first, as partners.
+TEST(ServerLobby, AddSeatsAtLowestDeskPartnerSeatFirstAndTellsTheDesk) {
     Table t;
     for (ConnId id = 1; id <= 5; ++id)
         t.join(id);
-    const std::pair<int, int> expected[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}};
+    const std::pair<int, int> expected[] = {{1, 0}, {1, 2}, {1, 1}, {1, 3}, {2, 0}};
     for (ConnId id = 1; id <= 5; ++id) {
         auto add = parse(t.last(id, "add"));
         EXPECT_EQ(member(add, "desk"), std::to_string(expected[id - 1].first)) << "conn " << id;
         EXPECT_EQ(member(add, "site"), std::to_string(expected[id - 1].second)) << "conn " << id;
         EXPECT_FALSE(member(add, "name").empty());
     }
-    // The desk's last "change" lists all four names, none ready.
+    // The desk's last "change" lists all four names at their seats, none ready.
     auto change = parse(t.last(1, "change"));
-    for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(member(change["info"][s], "name"), member(parse(t.last(s + 1, "add")), "name"));
+    for (ConnId id = 1; id <= 4; ++id) {
+        const int s = expected[id - 1].second;
+        EXPECT_EQ(member(change["info"][s], "name"), member(parse(t.last(id, "add")), "name"));
         EXPECT_EQ(member(change["info"][s], "ready"), "0");
     }
     // A seat freed at desk 1 is taken before anything at desk 2.
-    t.send(2, makeLeaveRequest(1, 1));
+    t.send(3, makeLeaveRequest(1, 1));
     EXPECT_EQ(member(parse(t.last(1, "change"))["info"][1], "name"), "");
     t.join(6);
     EXPECT_EQ(t.seat(6), std::make_pair(1, 1));
     // A desk with a hand in progress is skipped even when a seat is free there.
-    for (ConnId id : {1, 3, 4, 6})
+    for (ConnId id : {1, 2, 4, 6})
         t.ready(id);
     ASSERT_FALSE(t.last(1, "start").empty());
     t.join(7);
-    EXPECT_EQ(t.seat(7), std::make_pair(2, 1));
+    EXPECT_EQ(t.seat(7), std::make_pair(2, 2));
 }
 
 TEST(ServerLobby, ReadyIsShownAndFourReadyStartTheHand) {
     Table t;
     for (ConnId id = 1; id <= 4; ++id)
         t.join(id);
-    t.ready(3);
+    t.ready(2);  // at seat 2
     auto change = parse(t.last(1, "change"));
     EXPECT_EQ(member(change["info"][2], "ready"), "1");
     EXPECT_EQ(member(change["info"][0], "ready"), "0");
     EXPECT_TRUE(t.last(1, "start").empty());
-    for (ConnId id : {1, 2, 4})
+    for (ConnId id : {1, 3, 4})
         t.ready(id);
     for (ConnId id = 1; id <= 4; ++id)
         EXPECT_EQ(t.hand(id).size(), 54u) << "conn " << id;
@@ -426,8 +430,8 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         ConnId from;
         std::string body;
     } cases[] = {
-        {"seat 1 plays for seat 0", 2, makePlayRequest(1, 0, {t.hand(2).front()})},
-        {"seat 1 plays out of turn", 2, makePlayRequest(1, 1, {t.hand(2).front()})},
+        {"seat 1 plays for seat 0", 3, makePlayRequest(1, 0, {t.hand(3).front()})},
+        {"seat 2 plays out of turn", 2, makePlayRequest(1, 2, {t.hand(2).front()})},
         {"seat 0 names another desk", 1, makePlayRequest(2, 0, {leaderHand.front()})},
         {"cards not held", 1, makePlayRequest(1, 0, {notHeld})},
         {"more copies than held", 1,
@@ -444,7 +448,7 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         {"leave for another seat", 1, makeLeaveRequest(1, 2)},
         {"unknown opt", 1, "{\"opt\":\"deal\"}"},
         {"root not an object", 1, "[1,2,3]"},
-        {"add while seated", 3, "{\"opt\":\"add\"}"},
+        {"add while seated", 2, "{\"opt\":\"add\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,7 +458,7 @@ TEST(ServerAuthority, RequestsNotForTheSeatOnTurnChangeNothing) {
         if (std::string(c.what) == "add while seated") {
             // Only the asker hears its own seat again.
             EXPECT_EQ(t.total(), before + 1);
-            EXPECT_EQ(member(parse(t.last(3, "add")), "site"), "2");
+            EXPECT_EQ(member(parse(t.last(2, "add")), "site"), "2");
         } else {
             EXPECT_EQ(t.total(), before) << "a message was sent";
         }
@@ -500,23 +504,20 @@ TEST(ServerTurns, SeatThatDoesNotActInTimeIsActedFor) {
     EXPECT_EQ(member(pass, "now"), "2");
     // An act in time restarts the clock for the next seat.
     t.wait(kSecond);
-    t.send(3, makePlayRequest(1, 2, {}));
+    t.send(2, makePlayRequest(1, 2, {}));  // conn 2 sits at seat 2
     t.wait(2 * kSecond - 1);
     EXPECT_EQ(member(parse(t.last(1, "game")), "per"), "2");
 }
 
-TEST(ServerTurns, LeavingOrDisconnectingDuringAHandSendsRunAndVoidsIt) {
-    for (bool disconnect : {false, true}) {
-        SCOPED_TRACE(disconnect ? "disconnect" : "leave");
+TEST(ServerTurns, LeavingDuringAHandSendsRunAndVoidsIt) {
+    {
         Table t;
         t.startHand();
-        const std::string name = member(parse(t.last(3, "add")), "name");
-        const std::size_t toLeaver = t.sink.bodies[3].size();
-        if (disconnect)
-            t.server.disconnect(3, t.now);
-        else
-            t.send(3, makeLeaveRequest(1, 2));
-        for (ConnId id : {1, 2, 4}) {
+        // Conn 2 sits at seat 2.
+        const std::string name = member(parse(t.last(2, "add")), "name");
+        const std::size_t toLeaver = t.sink.bodies[2].size();
+        t.send(2, makeLeaveRequest(1, 2));
+        for (ConnId id : {1, 3, 4}) {
             auto run = parse(t.last(id, "run"));
             EXPECT_EQ(member(run, "site"), "2") << "conn " << id;
             EXPECT_EQ(member(run, "name"), name) << "conn " << id;
@@ -524,8 +525,8 @@ TEST(ServerTurns, LeavingOrDisconnectingDuringAHandSendsRunAndVoidsIt) {
             EXPECT_EQ(member(change["info"][2], "name"), "");
             EXPECT_EQ(member(change["info"][0], "ready"), "0");
         }
-        EXPECT_EQ(t.sink.bodies[3].size(), toLeaver) << "the leaver is told nothing";
-        EXPECT_EQ(t.seat(3), std::make_pair(-1, -1));
+        EXPECT_EQ(t.sink.bodies[2].size(), toLeaver) << "the leaver is told nothing";
+        EXPECT_EQ(t.seat(2), std::make_pair(-1, -1));
         // The hand is gone: the old leader's play is ignored.
         const std::size_t before = t.total();
         t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
@@ -566,7 +567,7 @@ TEST(ServerTurns, IdleClockStopsWhileAHandIsPlayed) {
         EXPECT_NE(opt(body), "timeout");
 }
 
-TEST(ServerBots, BotsJoinAHumanAfterTheDelayAndPlayTheHandThrough) {
+TEST(ServerBots, BotsJoinAReadyHumanAfterTheDelayAndPlayTheHandThrough) {
     ServerConfig config = seeded(11);
     config.bots = true;
     config.botDelay = 3 * kSecond;
@@ -658,11 +659,76 @@ TEST(ServerBots, LevelDecidesHowTheSeatFillersPlay) {
     }
 }
 
+namespace {
+
+// Which seats of desk 1 are taken, as the last "change" to `observer` shows them.
+std::string takenSeats(Table& t, ConnId observer) {
+    auto change = parse(t.last(observer, "change"));
+    std::string taken;
+    for (int s = 0; s < 4; ++s)
+        taken += member(change["info"][s], "name").empty() ? '.' : 'x';
+    return taken;
+}
+
+Table botTable() {
+    ServerConfig config = seeded(12);
+    config.bots = true;
+    config.botDelay = 3 * kSecond;
+    return Table(config);
+}
+
+}  // namespace
+
+// Two friends who join a few seconds apart, neither ready: they sit opposite each other at one desk,
+// and the bots wait until both are ready.
+TEST(ServerBots, BotsWaitUntilEveryHumanIsReadySoFriendsSitTogether) {
+    Table t = botTable();
+    t.join(1);
+    t.wait(4 * kSecond);
+    t.join(2);
+    EXPECT_EQ(t.seat(2), std::make_pair(1, 2));
+    t.wait(60 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before anyone was ready";
+    t.ready(1);
+    t.wait(60 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before the partner was ready";
+    t.ready(2);
+    t.wait(3 * kSecond - 1);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "bots sat down before the delay";
+    t.wait(1);
+    EXPECT_EQ(takenSeats(t, 1), "xxxx");
+    for (ConnId id : {1, 2})
+        EXPECT_EQ(t.hand(id).size(), 54u) << "conn " << id;
+}
+
+// The delay counts from the last human to sit down or get ready; one who leaves unready does not
+// keep the others waiting.
+TEST(ServerBots, ANewcomerPutsTheBotsOffAndAnUnreadyLeaverLetsThemIn) {
+    Table t = botTable();
+    t.join(1);
+    t.ready(1);
+    t.wait(2 * kSecond);
+    t.join(2);
+    t.wait(2 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "x.x.") << "the bots did not wait for the newcomer";
+    t.ready(2);
+    t.wait(2 * kSecond);
+    t.join(3);
+    EXPECT_EQ(t.seat(3), std::make_pair(1, 1));
+    t.wait(2 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "xxx.");
+    t.send(3, makeLeaveRequest(1, 1));
+    t.wait(3 * kSecond);
+    EXPECT_EQ(takenSeats(t, 1), "xxxx") << "the ready players were left waiting";
+    EXPECT_EQ(t.hand(1).size(), 54u);
+}
+
 TEST(ServerBots, DeskOfBotsAloneIsEmptied) {
     ServerConfig config = seeded(11);
     config.bots = true;
     Table t(config);
     t.join(1);
+    t.ready(1);
     t.wait(config.botDelay);
     ASSERT_FALSE(member(parse(t.last(1, "change"))["info"][3], "name").empty());
     t.send(1, makeLeaveRequest(1, 0));
@@ -696,8 +762,9 @@ TEST(ServerTurns, VoidedHandKeepsTheNextLeader) {
     };
     ASSERT_EQ(openings().size(), 2u);
     EXPECT_EQ(openings()[1], leader);
-    h.bots.erase(3);
-    h.send(3, makeLeaveRequest(1, 2));
+    ASSERT_EQ(h.server.seatOf(2), std::make_pair(1, 2));
+    h.bots.erase(2);
+    h.send(2, makeLeaveRequest(1, 2));
     h.addBot(5);
     ASSERT_EQ(h.server.seatOf(5), std::make_pair(1, 2));
     ASSERT_TRUE(h.runUntil([&] { return openings().size() == 3; }, 3600 * kSecond));
@@ -721,9 +788,9 @@ TEST(ServerLobby, CountsSeatedPlayersOpenDesksAndMoves) {
     EXPECT_EQ(t.server.desksInPlay(), 1u);
     EXPECT_EQ(t.server.handsStarted(), 1u);
     t.send(1, makePlayRequest(1, 0, {t.hand(1).front()}));
-    t.send(3, makePlayRequest(1, 2, {t.hand(3).front()}));  // out of turn: still a move that reached a desk
+    t.send(2, makePlayRequest(1, 2, {t.hand(2).front()}));  // out of turn: still a move that reached a desk
     EXPECT_EQ(t.server.moves(), 2u);
-    t.server.disconnect(2, t.now);
+    t.send(2, makeLeaveRequest(1, 2));
     EXPECT_EQ(t.server.handsVoided(), 1u);
     EXPECT_EQ(t.server.desksInPlay(), 0u);
     EXPECT_EQ(t.server.seatedPlayers(), 3u);
@@ -742,7 +809,7 @@ TEST(ServerDrain, HandsInPlayRunOnAndEveryoneElseIsLetGo) {
         send(id, "{\"opt\":\"add\"}");
     }
     for (ConnId id = 5; id <= 7; ++id)
-        send(id, makeReadyRequest(2, static_cast<int>(id - 5)));
+        send(id, makeReadyRequest(2, h.server.seatOf(id).second));
     h.connect(9);  // in the hall
 
     h.server.drain();
@@ -810,4 +877,246 @@ TEST(SecureRandom, DrawsStayBelowTheBoundAndReachEveryValue) {
         else
             EXPECT_GT(seen.size(), 3990u);  // a repeat among 4000 draws of 2^63 values is all but impossible
     }
+}
+
+// ---- Seats held for a player whose connection was lost during a hand ----
+
+namespace {
+
+std::vector<std::string> opts(const std::vector<std::string>& bodies) {
+    std::vector<std::string> names;
+    for (const std::string& body : bodies)
+        names.push_back(opt(body));
+    return names;
+}
+
+std::string tokenOf(Table& t, ConnId id) {
+    return member(parse(t.last(id, "add")), "token");
+}
+
+// The cards that seat `site` has played so far, as the "game" messages to `id` show them.
+std::vector<int> playedBy(Table& t, ConnId id, int site) {
+    std::vector<int> cards;
+    for (const std::string& body : t.sink.bodies[id]) {
+        auto doc = parse(body);
+        if (member(doc, "opt") == "game" && member(doc, "per") == std::to_string(site)) {
+            for (int code : codes(doc))
+                cards.push_back(code);
+        }
+    }
+    return cards;
+}
+
+}  // namespace
+
+TEST(ServerHeldSeats, LostConnectionDuringAHandKeepsTheHandGoing) {
+    Table t;
+    t.startHand();
+    const std::string name = member(parse(t.last(1, "add")), "name");
+    t.server.disconnect(1, t.now);  // seat 0, on turn
+    EXPECT_EQ(t.seat(1), std::make_pair(-1, -1));
+    EXPECT_EQ(t.server.seatsHeld(), 1u);
+    for (ConnId id : {2, 3, 4}) {
+        EXPECT_TRUE(t.last(id, "run").empty()) << "conn " << id;
+        // The others see the seat marked and every seat still named, nobody ready.
+        auto info = parse(t.last(id, "change"))["info"].GetArray();
+        EXPECT_EQ(member(info[0], "name"), name + "（离线）");
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_NE(member(info[s], "name"), "") << "seat " << s;
+            EXPECT_EQ(member(info[s], "ready"), "0") << "seat " << s;
+        }
+    }
+    // The bot plays the seat at bot speed, not at the player's time limit.
+    t.wait(ServerConfig().botMoveMax);
+    auto lead = parse(t.last(2, "game"));
+    EXPECT_EQ(member(lead, "per"), "0");
+    EXPECT_EQ(member(lead, "now"), "1");
+    EXPECT_EQ(t.server.handsVoided(), 0u);
+}
+
+TEST(ServerHeldSeats, LastConnectedPlayerLostEmptiesTheDesk) {
+    Table t;
+    t.startHand();
+    for (ConnId id = 1; id <= 3; ++id)
+        t.server.disconnect(id, t.now);
+    EXPECT_EQ(t.server.desksInPlay(), 1u);
+    const std::string token = tokenOf(t, 4);
+    t.server.disconnect(4, t.now);
+    EXPECT_EQ(t.server.desksInPlay(), 0u);
+    EXPECT_EQ(t.server.desksOpen(), 0u);
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    EXPECT_EQ(t.seat(5), std::make_pair(-1, -1)) << "a token of an emptied desk still took a seat";
+    t.join(6);
+    EXPECT_EQ(t.seat(6), std::make_pair(1, 0));
+}
+
+TEST(ServerHeldSeats, ConnectionLostOutsideAHandFreesTheSeatAtOnce) {
+    Table t;
+    t.join(1);
+    t.join(2);
+    t.server.disconnect(1, t.now);
+    auto info = parse(t.last(2, "change"))["info"].GetArray();
+    EXPECT_EQ(member(info[0], "name"), "");
+    EXPECT_EQ(t.server.seatsHeld(), 0u);
+    t.join(3);
+    EXPECT_EQ(t.seat(3), std::make_pair(1, 0));
+}
+
+// Each seat given comes with its own token of at least 128 bits; a token takes the seat back once,
+// on a connection without a seat, and the reply carries the next one.
+TEST(ServerHeldSeats, TokenTakesTheSeatBackWithTheHandAndTheTable) {
+    Table t;
+    t.startHand();
+    std::set<std::string> tokens;
+    for (ConnId id = 1; id <= 4; ++id) {
+        const std::string token = tokenOf(t, id);
+        EXPECT_GE(token.size(), 22u);
+        EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos)
+            << token;
+        tokens.insert(token);
+    }
+    EXPECT_EQ(tokens.size(), 4u);
+    const std::string name = member(parse(t.last(1, "add")), "name");
+    const std::string token = tokenOf(t, 1);
+    const std::vector<int> dealt = t.hand(1);
+    t.server.disconnect(1, t.now);
+    t.wait(ServerConfig().botMoveMax);  // the bot leads for seat 0; seat 1 is on turn
+    const std::vector<int> led = playedBy(t, 2, 0);
+    ASSERT_FALSE(led.empty());
+
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    const std::vector<std::string> got = t.sink.take(5);
+    ASSERT_EQ(opts(got), (std::vector<std::string>{"add", "change", "start", "score", "game"}));
+    auto add = parse(got[0]);
+    EXPECT_EQ(member(add, "desk"), "1");
+    EXPECT_EQ(member(add, "site"), "0");
+    EXPECT_EQ(member(add, "name"), name);
+    EXPECT_NE(member(add, "token"), token);
+    EXPECT_EQ(member(add, "token").size(), token.size());
+    rules::Hand left;
+    left.add(dealt);
+    left.remove(led);
+    EXPECT_EQ(codes(parse(got[2])), left.list());
+    auto score = parse(got[3]);
+    EXPECT_EQ(member(score, "p0"), "0");
+    EXPECT_EQ(member(score, "p1"), "0");
+    auto table = parse(got[4]);
+    EXPECT_EQ(member(table, "per"), "0");
+    EXPECT_EQ(codes(table), led);
+    EXPECT_EQ(member(table, "surplus"), std::to_string(54 - led.size()));
+    EXPECT_EQ(member(table, "now"), "1");
+    EXPECT_EQ(member(table, "must"), "0");
+    EXPECT_EQ(member(table, "score"), std::to_string(pointsOf(led)));
+    EXPECT_EQ(t.seat(5), std::make_pair(1, 0));
+    EXPECT_EQ(member(parse(t.last(2, "change"))["info"][0], "name"), name) << "the mark is gone";
+
+    // A spent token, one nobody was given, and one sent by a connection with a seat get nothing.
+    const std::size_t before = t.total();
+    t.connect(6);
+    t.send(6, makeResumeRequest(token));
+    t.send(6, makeResumeRequest("AAAAAAAAAAAAAAAAAAAAAA"));
+    t.send(2, makeResumeRequest(tokenOf(t, 5)));
+    EXPECT_EQ(t.total(), before);
+    EXPECT_EQ(t.seat(6), std::make_pair(-1, -1));
+    EXPECT_EQ(t.seat(2), std::make_pair(1, 2));
+
+    // The current token moves the seat to yet another connection; the one before is let go.
+    t.connect(7);
+    t.send(7, makeResumeRequest(tokenOf(t, 5)));
+    EXPECT_EQ(t.seat(7), std::make_pair(1, 0));
+    EXPECT_EQ(t.seat(5), std::make_pair(-1, -1));
+    EXPECT_EQ(t.sink.dropped, std::vector<ConnId>{5});
+    const std::size_t toOthers = t.sink.bodies[2].size();
+    t.server.disconnect(5, t.now);  // its close, reported later, changes nothing
+    EXPECT_EQ(t.sink.bodies[2].size(), toOthers);
+    EXPECT_FALSE(t.server.seatOf(7).first < 0);
+    EXPECT_EQ(t.server.seatsResumed(), 2u);
+}
+
+TEST(ServerHeldSeats, SeatTakenBackOnTurnGetsThePlayersWholeTime) {
+    ServerConfig config = seeded(9);
+    config.turnTimeout = 10 * kSecond;
+    config.botMoveMin = config.botMoveMax = 2 * kSecond;
+    Table t(config);
+    t.startHand();
+    const std::string token = tokenOf(t, 1);
+    t.wait(5 * kSecond);
+    t.server.disconnect(1, t.now);  // seat 0 leads; the bot would play it 2 s from now
+    t.wait(kSecond);
+    t.connect(5);
+    t.send(5, makeResumeRequest(token));
+    auto table = parse(t.last(5, "game"));
+    EXPECT_EQ(member(table, "per"), "-1");
+    EXPECT_EQ(member(table, "now"), "0");
+    EXPECT_EQ(member(table, "must"), "1");
+    // Neither the bot's move nor the turn that began 6 s ago: the clock runs from the resume.
+    t.wait(10 * kSecond - 1);
+    EXPECT_EQ(member(parse(t.last(5, "game")), "per"), "-1");
+    t.send(5, makePlayRequest(1, 0, {t.hand(5).front()}));
+    auto played = parse(t.last(2, "game"));
+    EXPECT_EQ(member(played, "per"), "0");
+    EXPECT_EQ(codes(played), std::vector<int>{t.hand(5).front()});
+}
+
+// Nobody comes back: the hand is played to its end with no "run", and the seat is free after it;
+// with bots, a bot takes it for the next hand.
+TEST(ServerHeldSeats, HeldSeatNotTakenBackIsFreedWhenTheHandEnds) {
+    for (bool bots : {false, true}) {
+        SCOPED_TRACE(bots ? "with bots" : "without bots");
+        ServerConfig config = seeded(5);
+        config.bots = bots;
+        Harness h(config);
+        for (ConnId id = 1; id <= 4; ++id)
+            h.addBot(id);
+        ASSERT_TRUE(h.runUntil([&] { return h.server.desksInPlay() == 1; }, 60 * kSecond));
+        const int site = h.server.seatOf(3).second;
+        h.bots.erase(3);
+        h.server.disconnect(3, h.now);
+        ASSERT_TRUE(h.runUntil([&] { return h.bots[1]->handsOver() >= 1; }, 24 * 3600 * kSecond));
+        for (const auto& [id, body] : h.delivered)
+            EXPECT_NE(opt(body), "run") << "conn " << id;
+        EXPECT_EQ(h.server.handsCompleted(), 1u);
+        EXPECT_EQ(h.server.handsVoided(), 0u);
+        std::string change;
+        for (const auto& [id, body] : h.delivered) {
+            if (id == 1 && opt(body) == "change")
+                change = body;
+        }
+        EXPECT_EQ(member(parse(change)["info"][site], "name"), "") << "the held seat was not freed";
+        if (!bots) {
+            h.connect(9);
+            h.send(9, "{\"opt\":\"add\"}");
+            EXPECT_EQ(h.server.seatOf(9), std::make_pair(1, site));
+        } else {
+            ASSERT_TRUE(h.runUntil([&] { return h.server.handsStarted() == 2; }, 3600 * kSecond));
+            EXPECT_EQ(h.server.desksInPlay(), 1u);
+        }
+    }
+}
+
+TEST(ServerHeldSeats, TokensNeverReachTheLog) {
+    const LogLevel level = logLevel();
+    setLogLevel(LogLevel::Debug);
+    ::testing::internal::CaptureStderr();
+    std::vector<std::string> tokens;
+    {
+        Table t;
+        t.startHand();
+        for (ConnId id = 1; id <= 4; ++id)
+            tokens.push_back(tokenOf(t, id));
+        t.server.disconnect(1, t.now);
+        t.connect(5);
+        t.send(5, makeResumeRequest(tokens[0]));
+        tokens.push_back(tokenOf(t, 5));
+        t.connect(6);
+        t.send(6, makeResumeRequest(tokens[0]));
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    setLogLevel(level);
+    EXPECT_NE(log.find("taken back"), std::string::npos) << "the log was not captured";
+    for (const std::string& token : tokens)
+        EXPECT_EQ(log.find(token), std::string::npos) << token;
 }

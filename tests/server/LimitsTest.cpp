@@ -11,6 +11,7 @@
 #include "NetClient.h"
 #include "ServerThread.h"
 #include "net/TcpServer.h"
+#include "protocol/Requests.h"
 
 using namespace hallserver;
 using hallserver::testing::NetClient;
@@ -173,17 +174,21 @@ TEST(ServerLimits, RequestRateAllowsBurstsAndClosesFloods) {
         int requests;
         int intervalMs;
         bool closes;
+        std::string body = kQuery;
     } cases[] = {
         {"a burst of twice the rate at once", 40, 0, false},
         {"just under the rate, past the burst", 60, 55, false},
         {"more than the burst at once", 60, 0, true},
+        // Guessing at seats' tokens is held to the same rate: an unknown token is a request too.
+        {"guessed tokens, more than the burst at once", 60, 0, true,
+         makeResumeRequest("AAAAAAAAAAAAAAAAAAAAAA")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NetClient client(s.port(), 0, "127.0.0.2");
         bool sent = true;
         for (int i = 0; i < c.requests && sent; ++i) {
-            sent = client.send(kQuery);
+            sent = client.send(c.body);
             if (c.intervalMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.intervalMs));
         }

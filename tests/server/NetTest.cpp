@@ -146,21 +146,22 @@ TEST(ServerNet, FrameArrivingInPiecesIsReadWhole) {
     EXPECT_TRUE(client.receiveContaining("\"add\""));
 }
 
-TEST(ServerNet, LostConnectionDuringAHandSendsRunAndAnIdleDeskTimesOut) {
+TEST(ServerNet, LeavingDuringAHandSendsRunAndAnIdleDeskTimesOut) {
     ServerConfig game;
     game.idleTimeout = kSecond / 2;
     ServerThread s(NetConfig(), game);
-    std::vector<std::unique_ptr<NetClient>> players;
-    for (int site = 0; site < 4; ++site) {
-        players.push_back(std::make_unique<NetClient>(s.port()));
-        ASSERT_TRUE(players.back()->send("{\"opt\":\"add\"}"));
-        ASSERT_TRUE(players.back()->receiveContaining("\"add\""));
+    // players[n] at seat n: seats fill in the order 0, 2, 1, 3.
+    std::vector<std::unique_ptr<NetClient>> players(4);
+    for (int site : {0, 2, 1, 3}) {
+        players[site] = std::make_unique<NetClient>(s.port());
+        ASSERT_TRUE(players[site]->send("{\"opt\":\"add\"}"));
+        ASSERT_TRUE(players[site]->receiveContaining("\"site\":\"" + std::to_string(site) + "\""));
     }
     for (int site = 0; site < 4; ++site)
         ASSERT_TRUE(players[site]->send(makeReadyRequest(1, site)));
     for (auto& player : players)
         ASSERT_TRUE(player->receiveContaining("\"start\""));
-    players[3].reset();  // seat 3 vanishes mid-hand
+    ASSERT_TRUE(players[3]->send(makeLeaveRequest(1, 3)));  // seat 3 walks out mid-hand
     for (int site = 0; site < 3; ++site) {
         auto run = players[site]->receiveContaining("\"run\"");
         ASSERT_TRUE(run) << "seat " << site;

@@ -1,11 +1,13 @@
 // The two programs as processes: start-up, signals, options, the bots' figures line.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <memory>
 #include <thread>
 
 #include "Child.h"
 #include "NetClient.h"
+#include "protocol/Requests.h"
 
 using hallserver::testing::Child;
 using hallserver::testing::listeningPort;
@@ -45,6 +47,49 @@ TEST(ServerProcess, RefusesBadOptionsWithAMessageAndStatus2) {
         EXPECT_FALSE(child.lineWith(c.message, 5000).empty());
         EXPECT_FALSE(child.lineWith("usage:", 5000).empty());
         EXPECT_EQ(child.wait(), 2);
+    }
+}
+
+// Two friends on a server with bots, run as the README says: the second joins four seconds after
+// the first, before either is ready. They sit at one desk as partners, and once both are ready the
+// bots take the other two seats and the hand is dealt.
+TEST(ServerProcess, TwoFriendsJoiningSecondsApartPlayAsPartnersWithTwoBots) {
+    Child server({CARDHALL_SERVER_BIN, "--port", "0", "--bots"});
+    const unsigned short port = listeningPort(server);
+    ASSERT_NE(port, 0);
+    server.drain();
+    NetClient first(port), second(port);
+    ASSERT_TRUE(first.send("{\"opt\":\"add\"}"));
+    const auto firstSeat = first.receiveContaining("\"add\"");
+    ASSERT_TRUE(firstSeat);
+    EXPECT_NE(firstSeat->find("\"desk\":\"1\",\"site\":\"0\""), std::string::npos) << *firstSeat;
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(second.send("{\"opt\":\"add\"}"));
+    const auto secondSeat = second.receiveContaining("\"add\"");
+    ASSERT_TRUE(secondSeat);
+    EXPECT_NE(secondSeat->find("\"desk\":\"1\",\"site\":\"2\""), std::string::npos) << *secondSeat;
+    ASSERT_TRUE(first.send(makeReadyRequest(1, 0)));
+    ASSERT_TRUE(second.send(makeReadyRequest(1, 2)));
+    // The desk as the last "change" before the deal shows it: the friends at 0 and 2, bots at 1 and 3.
+    std::string lastChange;
+    bool dealt = false;
+    while (auto body = first.receive(10000)) {
+        if (body->find("\"start\"") != std::string::npos) {
+            dealt = true;
+            break;
+        }
+        if (body->find("\"change\"") != std::string::npos)
+            lastChange = *body;
+    }
+    ASSERT_TRUE(dealt) << "no hand was dealt; the last change: " << lastChange;
+    EXPECT_TRUE(second.receiveContaining("\"start\"", 5000));
+    rapidjson::Document change;
+    change.Parse(lastChange.c_str());
+    ASSERT_TRUE(change.IsObject() && change.HasMember("info") && change["info"].IsArray()) << lastChange;
+    const std::string bot = "机器人";
+    for (rapidjson::SizeType site = 0; site < 4; ++site) {
+        const std::string name = change["info"][site]["name"].GetString();
+        EXPECT_EQ(name.compare(0, bot.size(), bot) == 0, site % 2 == 1) << "seat " << site << ": " << name;
     }
 }
 

@@ -18,6 +18,7 @@ struct stMsg {
     std::string name;      // "add", "run"
     int desk = -1;         // "add"
     int site = -1;         // "add", "run"
+    std::string token;     // "add": what takes the seat back after a lost connection; empty: none
     std::string cards;     // "start", "game": card codes separated by ","
     int per = -1;          // "game": seat that has just played or passed
     std::string surplus;   // "game": cards left in per's hand, as sent

@@ -1,6 +1,6 @@
 #pragma once
 
-// Client to server: the builders of the seven request texts (the client's and the bots' side) and
+// Client to server: the builders of the request texts (the client's and the bots' side) and
 // the reader of one request body (the server's side).
 
 #include <cstddef>
@@ -17,8 +17,10 @@ std::string makePlayRequest(int desk, int site, const std::vector<int>& codes);
 std::string makePassRequest(int desk, int site);
 // The one code alone, with no "," after it.
 std::string makeAutoLeadRequest(int desk, int site, int code);
+// Takes back the seat that an "add" reply's token names, on this connection.
+std::string makeResumeRequest(const std::string& token);
 
-enum class RequestKind { Query, Add, Ready, Leave, Play, Other };
+enum class RequestKind { Query, Add, Ready, Leave, Play, Resume, Other };
 
 // One request as the server reads it.
 struct Request {
@@ -26,6 +28,7 @@ struct Request {
     int desk = -1;
     int site = -1;
     std::vector<int> cards;  // Play: empty for a pass, else the codes as sent
+    std::string token;       // Resume
 };
 
 enum class ParseOutcome {

@@ -18,6 +18,8 @@ std::string cardListText(const std::vector<int>& cards);
 
 std::string queryMessage(std::size_t online, const std::string& version);
 std::string addMessage(int desk, int site, const std::string& name);
+// The same with the seat's token, with which a later connection can take the seat back ("resume").
+std::string addMessage(int desk, int site, const std::string& name, const std::string& token);
 // Each seat's name and ready.
 std::string changeMessage(const std::array<st_seat_info, 4>& seats);
 std::string startMessage(const std::vector<int>& cards);
