@@ -77,13 +77,16 @@ double sample(const std::string& metrics, const std::string& name) {
 // Four players at desk 1, all ready: the hand is dealt.
 std::vector<std::unique_ptr<NetClient>> seatFour(unsigned short port) {
     std::vector<std::unique_ptr<NetClient>> players;
-    for (int site = 0; site < 4; ++site) {
+    std::vector<int> sites;
+    for (int i = 0; i < 4; ++i) {
         players.push_back(std::make_unique<NetClient>(port));
         players.back()->send("{\"opt\":\"add\"}");
-        players.back()->receiveContaining("\"add\"");
+        const std::string added = players.back()->receiveContaining("\"add\"").value_or("");
+        const auto at = added.find("\"site\":\"");
+        sites.push_back(at == std::string::npos ? -1 : std::atoi(added.c_str() + at + 8));
     }
-    for (int site = 0; site < 4; ++site)
-        players[static_cast<std::size_t>(site)]->send(makeReadyRequest(1, site));
+    for (std::size_t i = 0; i < 4; ++i)
+        players[i]->send(makeReadyRequest(1, sites[i]));
     for (auto& player : players)
         player->receiveContaining("\"start\"");
     return players;
