@@ -6,8 +6,9 @@ namespace hallserver {
 
 namespace {
 
-const char* const kCloseLabels[] = {"peer_closed", "read_error",      "write_error", "bad_frame", "not_json",
-                                    "output_full", "request_timeout", "hall_idle",   "flooding",  "drained"};
+const char* const kCloseLabels[] = {"peer_closed", "read_error",  "write_error",     "bad_frame",
+                                    "not_json",    "output_full", "request_timeout", "hall_idle",
+                                    "flooding",    "drained",     "seat_resumed"};
 static_assert(sizeof kCloseLabels / sizeof *kCloseLabels == static_cast<std::size_t>(CloseReason::Count),
               "a label for every close reason");
 const char* const kRefusalLabels[] = {"max_connections", "max_per_address", "out_of_descriptors"};

@@ -20,6 +20,7 @@ enum class CloseReason : std::uint8_t {
     HallIdle,
     Flooding,
     Drained,
+    SeatResumed,  // another connection took its seat back with the seat's token
     Count
 };
 const char* closeLabel(CloseReason reason);

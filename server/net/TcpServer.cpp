@@ -468,7 +468,7 @@ void TcpServer::seated(ConnId id, bool isSeated, Micros at) {
 void TcpServer::drop(ConnId id) {
     auto it = conns_.find(id);
     if (it != conns_.end())
-        closeLater(it->second, "its seat was taken back by another connection");
+        closeLater(it->second, CloseReason::SeatResumed, "its seat was taken back by another connection");
 }
 
 void TcpServer::requestBegun(const ConnPtr& conn) {
