@@ -24,15 +24,9 @@ double percentileMs(std::vector<Micros>& values, double fraction) {
 
 int main(int argc, char** argv) {
     BotOptions options;
-    std::string error;
-    if (!parseBotOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "cardhall-bot: %s\n%s", error.c_str(), kBotUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kBotUsage, stdout);
-        return 0;
-    }
+    int status = 0;
+    if (!botOptionTable(options).parseOrExit(argc, argv, status))
+        return status;
     setLogLevel(options.logLevel);
     raiseDescriptorLimit();
     ignoreBrokenPipes();

@@ -289,6 +289,8 @@ EventKeyboard::KeyCode keyCodeFromSdl(SDL_Keycode key) {
             return Key::KEY_UP_ARROW;
         case SDLK_DOWN:
             return Key::KEY_DOWN_ARROW;
+        case SDLK_F1:
+            return Key::KEY_F1;
         default:
             return Key::KEY_NONE;
     }

@@ -434,4 +434,21 @@ void Layer::onTouchMoved(Touch*, Event*) {}
 void Layer::onTouchEnded(Touch*, Event*) {}
 void Layer::onTouchCancelled(Touch*, Event*) {}
 
+LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
+    LayerColor* l = new (std::nothrow) LayerColor();
+    if (l && l->init()) {
+        l->_fill = color;
+        l->setContentSize(Size(width, height));
+        l->autorelease();
+        return l;
+    }
+    delete l;
+    return nullptr;
+}
+
+void LayerColor::draw(detail::RenderContext& ctx, const detail::Transform& transform) {
+    const Size& size = getContentSize();
+    ctx.fillRect(transform, 0, 0, size.width, size.height, _fill);
+}
+
 }  // namespace cocos2d

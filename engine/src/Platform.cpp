@@ -127,8 +127,9 @@ std::string takeFrames(const std::string& n) {
 }
 
 // The engine's own options first; programs add theirs behind them.
-std::vector<CommandLineOption> engineOptions() {
-    return {
+cmdline::OptionTable engineOptions() {
+    cmdline::OptionTable table;
+    const CommandLineOption options[] = {
         {"--assets", "DIR", "look up resource files in DIR (default: assets next to the program)",
          [](const std::string& dir) -> std::string {
              if (dir.empty())
@@ -165,108 +166,59 @@ std::vector<CommandLineOption> engineOptions() {
                         f + "'";
              return "";
          }},
-        {"--help", "", "show this text", nullptr},
     };
-}
-
-std::vector<CommandLineOption>& optionTable() {
-    static std::vector<CommandLineOption> table = engineOptions();
+    for (const CommandLineOption& option : options)
+        table.add(option);
     return table;
 }
 
-const CommandLineOption* findOption(const std::string& name) {
-    if (name == "-h")
-        return findOption("--help");
-    for (const CommandLineOption& o : optionTable())
-        if (o.name == name)
-            return &o;
-    return nullptr;
-}
-
-std::vector<std::string>& helpLines() {
-    static std::vector<std::string> lines;
-    return lines;
+cmdline::OptionTable& optionTable() {
+    static cmdline::OptionTable table = engineOptions();
+    return table;
 }
 
 }  // namespace
 
 void addHelpLine(const std::string& line) {
-    helpLines().push_back(line);
+    optionTable().addHelpLine(line);
+}
+
+void setVersionLine(const std::string& line) {
+    optionTable().setVersion(line);
 }
 
 void addCommandLineOption(CommandLineOption option) {
-    for (CommandLineOption& o : optionTable()) {
-        if (o.name == option.name) {
-            o = std::move(option);
-            return;
-        }
-    }
-    optionTable().push_back(std::move(option));
+    optionTable().add(std::move(option));
 }
 
 std::string helpText(const std::string& programName) {
-    const std::size_t column = 21;
-    std::string t = "Usage: " + programName + " [options]\n\nOptions:\n";
-    for (const CommandLineOption& o : optionTable()) {
-        std::string head = "  " + o.name + (o.valueName.empty() ? "" : " " + o.valueName);
-        head.resize(std::max(head.size() + 1, column), ' ');
-        std::size_t start = 0;
-        for (bool first = true;; first = false) {
-            std::size_t nl = o.help.find('\n', start);
-            t += (first ? head : std::string(column, ' ')) + o.help.substr(start, nl - start) + "\n";
-            if (nl == std::string::npos)
-                break;
-            start = nl + 1;
-        }
-    }
-    for (const std::string& l : helpLines())
-        t += l + "\n";
-    return t;
+    return optionTable().helpText(programName);
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, std::vector<std::string>& unknownArgs) {
     RunOptions& o = runOptions();
     const std::string program = !args.empty() && !args[0].empty() ? args[0] : "program";
-    auto fail = [&](const std::string& message) {
-        std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), message.c_str());
-        o.error = true;
-        return false;
-    };
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string name = a;
-        std::string value;
-        bool inlineValue = false;
-        const auto eq = a.find('=');
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            inlineValue = true;
-        }
-        const CommandLineOption* option = findOption(name);
-        if (!option) {
-            unknownArgs.push_back(a);
-            continue;
-        }
-        if (option->name == "--help") {
+    const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+    std::string error;
+    switch (optionTable().parse(rest, error, &unknownArgs)) {
+        case cmdline::Outcome::Run:
+            return true;
+        case cmdline::Outcome::Help:
             std::fputs(helpText(program).c_str(), stdout);
             std::fflush(stdout);
             o.help = true;
             return false;
-        }
-        if (option->valueName.empty()) {
-            if (inlineValue)
-                return fail(option->name + " takes no value");
-        } else if (!inlineValue) {
-            if (i + 1 >= args.size())
-                return fail(option->name + " needs " + option->valueName);
-            value = args[++i];
-        }
-        const std::string error = option->apply ? option->apply(value) : "";
-        if (!error.empty())
-            return fail(error);
+        case cmdline::Outcome::Version:
+            std::printf("%s\n", optionTable().version().c_str());
+            std::fflush(stdout);
+            o.help = true;
+            return false;
+        case cmdline::Outcome::Error:
+            break;
     }
-    return true;
+    std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), error.c_str());
+    o.error = true;
+    return false;
 }
 
 bool parseCommandLine(int argc, char** argv, std::vector<std::string>& unknownArgs) {

@@ -13,7 +13,13 @@ void setLogLevel(LogLevel level);
 LogLevel logLevel();
 bool logEnabled(LogLevel level);
 
-// printf-style; writes "<UTC time> <LEVEL> <text>\n" in one write.
+// When standard error is the journal's stream (JOURNAL_STREAM names its device and inode), lines
+// are written as "<N>text": the syslog priority the journal reads, and no time of their own, which
+// the journal adds. Returns whether it is.
+bool useJournalFormatIfStderrIsTheJournal();
+void setJournalFormat(bool journal);
+
+// printf-style; writes "<UTC time> <LEVEL> <text>\n" (or "<N><text>\n" for the journal) in one write.
 void logLine(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace hallserver

@@ -1,4 +1,4 @@
-// Command lines of cardhall-server and cardhall-bot.
+// Command lines of cardhall-server and cardhall-bot, read with the project's option table.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "net/HallCount.h"
 #include "net/TcpServer.h"
+#include "options/OptionTable.h"
 
 namespace hallserver {
 
@@ -18,7 +19,10 @@ struct ServerOptions {
     HallCountConfig hall;
     bool seeded = false;
     LogLevel logLevel = LogLevel::Info;
+    std::string metrics;                  // ADDRESS:PORT of the metrics and health responder; empty: off
+    Micros drainTimeout = 120 * kSecond;  // how long a stop waits for the hands in play
     bool help = false;
+    bool version = false;
 };
 
 struct BotOptions {
@@ -35,13 +39,18 @@ struct BotOptions {
     bots::Level strategy = bots::Level::Simple;  // a load tool: its figures stay comparable
     LogLevel logLevel = LogLevel::Warn;
     bool help = false;
+    bool version = false;
 };
 
-// False with a message naming the bad argument.
+// The programs' tables, writing into `options`, with --version answering versionLine(program).
+cmdline::OptionTable serverOptionTable(ServerOptions& options);
+cmdline::OptionTable botOptionTable(BotOptions& options);
+
+// False with a message naming the bad argument. --help and --version set `help` and `version`.
 bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error);
 bool parseBotOptions(const std::vector<std::string>& args, BotOptions& options, std::string& error);
 
-extern const char* const kServerUsage;
-extern const char* const kBotUsage;
+// Splits "ADDRESS:PORT" (an IPv6 address in brackets: "[::1]:9100"); false when it is not that.
+bool splitAddressPort(const std::string& text, std::string& address, unsigned short& port);
 
 }  // namespace hallserver

@@ -50,7 +50,8 @@ TcpServer::TcpServer(asio::io_context& io, const NetConfig& net, const ServerCon
       acceptor_(io),
       gameTimer_(io),
       acceptRetry_(io),
-      epoch_(std::chrono::steady_clock::now()) {
+      epoch_(std::chrono::steady_clock::now()),
+      drainTimer_(io) {
     if (game.bots && game.botLevel == bots::Level::Strong) {
         // Each answer is handed to the game on the loop's thread, in time for the bot's move.
         thinker_ = std::make_unique<BotThinker>(
@@ -109,6 +110,7 @@ void TcpServer::stop() {
     acceptor_.close(ec);
     acceptRetry_.cancel();
     gameTimer_.cancel();
+    drainTimer_.cancel();
     for (auto& [id, conn] : conns_) {
         conn->closed = true;
         conn->deadline.cancel();
@@ -122,7 +124,7 @@ void TcpServer::stop() {
 
 void TcpServer::accept() {
     acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-        if (stopping_ || ec == asio::error::operation_aborted)
+        if (stopping_ || draining_ || ec == asio::error::operation_aborted)
             return;
         if (!ec) {
             admit(std::move(socket));
@@ -147,7 +149,7 @@ void TcpServer::accept() {
 void TcpServer::acceptLater() {
     acceptRetry_.expires_after(kAcceptPause);
     acceptRetry_.async_wait([this](const asio::error_code& waitError) {
-        if (!waitError && !stopping_)
+        if (!waitError && !stopping_ && !draining_)
             accept();
     });
 }
@@ -171,7 +173,7 @@ bool TcpServer::shedOneConnection() {
             refuse("accept failed", std::strerror(acceptError));
         return false;
     }
-    ++stats_.refused;
+    countRefusal(RefusalReason::OutOfDescriptors);
     refuse("out of descriptors", std::to_string(conns_.size()) + " connections open");
     return true;
 }
@@ -192,13 +194,18 @@ void TcpServer::refuse(const char* why, const std::string& detail) {
     refusalsUnlogged_ = 0;
 }
 
+void TcpServer::countRefusal(RefusalReason reason) {
+    ++stats_.refused;
+    ++stats_.refusals[static_cast<std::size_t>(reason)];
+}
+
 void TcpServer::admit(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     const auto peer = socket.remote_endpoint(ignored);
     if (ignored)
         return;  // gone already
     if (conns_.size() >= net_.maxConnections) {
-        ++stats_.refused;
+        countRefusal(RefusalReason::MaxConnections);
         refuse("--max-connections", std::to_string(conns_.size()) + " connections already");
         return;
     }
@@ -206,7 +213,7 @@ void TcpServer::admit(asio::ip::tcp::socket socket) {
     if (!(net_.loopbackUncapped && isLoopback(peer.address()))) {
         std::size_t& fromAddress = perAddress_[address];
         if (net_.maxPerAddress > 0 && fromAddress >= net_.maxPerAddress) {
-            ++stats_.refused;
+            countRefusal(RefusalReason::MaxPerAddress);
             refuse("--max-per-address",
                    std::to_string(fromAddress) + " connections from " + address + " already");
             return;
@@ -241,7 +248,10 @@ void TcpServer::readHeader(const ConnPtr& conn) {
             if (conn->closed)
                 return;
             if (ec) {
-                close(conn, ec == asio::error::eof ? "closed by peer" : "read failed");
+                if (ec == asio::error::eof)
+                    close(conn, CloseReason::PeerClosed, "closed by peer");
+                else
+                    close(conn, CloseReason::ReadError, "read failed");
                 return;
             }
             if (conn->headerGot == 0)
@@ -256,7 +266,7 @@ void TcpServer::readHeader(const ConnPtr& conn) {
             if (!isFrameLengthAllowed(length, kMaxRequestLength)) {
                 LOG_WARN("conn %llu: frame length %u refused", ull(conn->id), length);
                 ++stats_.dropped;
-                close(conn, "bad frame length");
+                close(conn, CloseReason::BadFrame, "bad frame length");
                 return;
             }
             conn->bodyLength = length;
@@ -276,7 +286,7 @@ void TcpServer::readBody(const ConnPtr& conn) {
                          if (conn->closed)
                              return;
                          if (ec) {
-                             close(conn, "read failed inside a frame");
+                             close(conn, CloseReason::ReadError, "read failed inside a frame");
                              return;
                          }
                          if (conn->body.size() < conn->bodyLength) {
@@ -288,7 +298,7 @@ void TcpServer::readBody(const ConnPtr& conn) {
                              return;
                          if (!game_.receive(conn->id, conn->body.data(), conn->body.size(), now())) {
                              ++stats_.dropped;
-                             close(conn, "request is not JSON");
+                             close(conn, CloseReason::NotJson, "request is not JSON");
                              return;
                          }
                          if (conn->body.capacity() > kReadPiece)
@@ -309,7 +319,7 @@ void TcpServer::send(ConnId id, const Frame& frame) {
     if (conn->outBytes + frame->size() > net_.maxOutputBytes) {
         ++stats_.dropped;
         LOG_WARN("conn %llu: output queue full (%zu bytes unsent), dropping it", ull(id), conn->outBytes);
-        closeLater(conn, "output queue full");
+        closeLater(conn, CloseReason::OutputFull, "output queue full");
         return;
     }
     conn->out.push_back(frame);
@@ -343,23 +353,95 @@ void TcpServer::write(const ConnPtr& conn) {
         }
         conn->inFlight = 0;
         if (ec) {
-            close(conn, "write failed");
+            close(conn, CloseReason::WriteError, "write failed");
             return;
         }
         if (!conn->out.empty() && !conn->closing)
             write(conn);
+        else
+            closeIfDismissedAndSent(conn);
     });
 }
 
-void TcpServer::closeLater(const ConnPtr& conn, const char* reason) {
+void TcpServer::closeLater(const ConnPtr& conn, CloseReason reason, const char* text) {
     if (conn->closing)
         return;
     conn->closing = true;
     // Not now: the game may be in the middle of a broadcast.
-    asio::post(io_, [this, conn, reason] { close(conn, reason); });
+    asio::post(io_, [this, conn, reason, text] { close(conn, reason, text); });
 }
 
-void TcpServer::close(const ConnPtr& conn, const char* reason) {
+void TcpServer::dismiss(ConnId id) {
+    auto it = conns_.find(id);
+    if (it == conns_.end() || it->second->dismissed)
+        return;
+    ConnPtr conn = it->second;
+    conn->dismissed = true;
+    // Looked at once the current event is handled, so that what it still sends goes out first.
+    asio::post(io_, [this, conn] { closeIfDismissedAndSent(conn); });
+}
+
+void TcpServer::closeIfDismissedAndSent(const ConnPtr& conn) {
+    if (conn->dismissed && !conn->closing && !conn->writing && conn->out.empty())
+        close(conn, CloseReason::Drained, "server draining");
+}
+
+void TcpServer::drain(Micros timeout, std::function<void()> done) {
+    if (draining_ || stopping_)
+        return;
+    draining_ = true;
+    drained_ = std::move(done);
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    acceptRetry_.cancel();
+    drainTimer_.expires_after(std::chrono::microseconds(timeout));
+    drainTimer_.async_wait([this](const asio::error_code& ec) {
+        if (ec || !drained_)
+            return;
+        LOG_WARN("drain timeout: %zu hands still in play are lost", game_.desksInPlay());
+        auto done = std::move(drained_);
+        drained_ = nullptr;
+        done();
+    });
+    game_.drain();
+    rearm();
+    checkDrained();
+}
+
+void TcpServer::checkDrained() {
+    if (!draining_ || !drained_ || !conns_.empty())
+        return;
+    drainTimer_.cancel();
+    // Not from inside a handler that may still use this connection.
+    asio::post(io_, [this] {
+        if (!drained_)
+            return;
+        auto done = std::move(drained_);
+        drained_ = nullptr;
+        done();
+    });
+}
+
+MetricsSnapshot TcpServer::snapshot() const {
+    MetricsSnapshot s;
+    s.connections = conns_.size();
+    s.seatedPlayers = game_.seatedPlayers();
+    s.desks = game_.desksOpen();
+    s.desksInPlay = game_.desksInPlay();
+    s.handsStarted = game_.handsStarted();
+    s.handsFinished = game_.handsCompleted();
+    s.handsVoided = game_.handsVoided();
+    s.moves = game_.moves();
+    s.accepted = stats_.accepted;
+    s.framesIn = stats_.framesIn;
+    s.framesOut = stats_.framesOut;
+    s.closes = stats_.closes;
+    s.refusals = stats_.refusals;
+    s.draining = draining_;
+    return s;
+}
+
+void TcpServer::close(const ConnPtr& conn, CloseReason reason, const char* text) {
     if (conn->closed)
         return;
     conn->closed = true;
@@ -372,9 +454,11 @@ void TcpServer::close(const ConnPtr& conn, const char* reason) {
     auto from = perAddress_.find(conn->address);
     if (from != perAddress_.end() && --from->second == 0)
         perAddress_.erase(from);
-    LOG_INFO("conn %llu: disconnected (%s)", ull(conn->id), reason);
+    ++stats_.closes[static_cast<std::size_t>(reason)];
+    LOG_INFO("conn %llu: disconnected (%s)", ull(conn->id), text);
     game_.disconnect(conn->id, now());
     rearm();
+    checkDrained();
 }
 
 void TcpServer::seated(ConnId id, bool isSeated, Micros at) {
@@ -391,7 +475,7 @@ void TcpServer::seated(ConnId id, bool isSeated, Micros at) {
 void TcpServer::drop(ConnId id) {
     auto it = conns_.find(id);
     if (it != conns_.end())
-        closeLater(it->second, "its seat was taken back by another connection");
+        closeLater(it->second, CloseReason::SeatResumed, "its seat was taken back by another connection");
 }
 
 void TcpServer::requestBegun(const ConnPtr& conn) {
@@ -411,7 +495,7 @@ bool TcpServer::requestDone(const ConnPtr& conn) {
         ++stats_.flooding;
         LOG_WARN("conn %llu: more than %u requests a second (--max-request-rate), closing", ull(conn->id),
                  net_.maxRequestRate);
-        close(conn, "too many requests");
+        close(conn, CloseReason::Flooding, "too many requests");
         return false;
     }
     return true;
@@ -451,14 +535,14 @@ void TcpServer::deadlineFired(const ConnPtr& conn) {
         ++stats_.timedOut;
         LOG_WARN("conn %llu: request not complete in %.1f s (--handshake-timeout), closing", ull(conn->id),
                  net_.handshakeTimeout / 1e6);
-        close(conn, "request too slow");
+        close(conn, CloseReason::RequestTimeout, "request too slow");
         return;
     }
     if (conn->idleDue <= at) {
         ++stats_.timedOut;
         LOG_INFO("conn %llu: silent in the hall for %.1f s (--hall-idle-timeout), closing", ull(conn->id),
                  net_.hallIdleTimeout / 1e6);
-        close(conn, "idle in the hall");
+        close(conn, CloseReason::HallIdle, "idle in the hall");
         return;
     }
     armDeadline(conn);

@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "core/BotThinker.h"
 #include "core/GameServer.h"
+#include "core/Metrics.h"
 
 namespace hallserver {
 
@@ -45,6 +47,8 @@ struct NetStats {
     std::uint64_t dropped = 0;   // bad frames, bad JSON, overflowing output
     std::uint64_t timedOut = 0;  // a request not complete in time, or silent too long in the hall
     std::uint64_t flooding = 0;  // over the request rate
+    std::array<std::uint64_t, static_cast<std::size_t>(CloseReason::Count)> closes{};
+    std::array<std::uint64_t, static_cast<std::size_t>(RefusalReason::Count)> refusals{};
 };
 
 class TcpServer : public Sink {
@@ -57,14 +61,22 @@ public:
     unsigned short port() const { return port_; }
     // Stops accepting and closes every connection; the event loop then runs out of work.
     void stop();
+    // Stops accepting (the listening socket closes) and lets every hand in play run to its end,
+    // closing each connection once it has no hand; `done` runs when none is left or after `timeout`.
+    void drain(Micros timeout, std::function<void()> done);
+    bool draining() const { return draining_; }
+    // The figures of the metrics, but for the event loop's lag.
+    MetricsSnapshot snapshot() const;
 
     std::size_t connections() const { return conns_.size(); }
     const NetStats& stats() const { return stats_; }
     GameServer& game() { return game_; }
+    const GameServer& game() const { return game_; }
 
     void send(ConnId id, const Frame& frame) override;
     void seated(ConnId id, bool seated, Micros now) override;
     void drop(ConnId id) override;
+    void dismiss(ConnId id) override;
 
 private:
     struct Connection {
@@ -92,6 +104,7 @@ private:
         bool writing = false;
         bool closing = false;
         bool closed = false;
+        bool dismissed = false;  // draining: closed once its output is sent
     };
     using ConnPtr = std::shared_ptr<Connection>;
 
@@ -102,11 +115,15 @@ private:
     bool shedOneConnection();
     // Logs a refused connection, at most one line a second.
     void refuse(const char* why, const std::string& detail);
+    void countRefusal(RefusalReason reason);
     void readHeader(const ConnPtr& conn);
     void readBody(const ConnPtr& conn);
     void write(const ConnPtr& conn);
-    void closeLater(const ConnPtr& conn, const char* reason);
-    void close(const ConnPtr& conn, const char* reason);
+    void closeLater(const ConnPtr& conn, CloseReason reason, const char* text);
+    void close(const ConnPtr& conn, CloseReason reason, const char* text);
+    // Closes a dismissed connection whose output is all sent.
+    void closeIfDismissedAndSent(const ConnPtr& conn);
+    void checkDrained();
     void rearm();
     void requestBegun(const ConnPtr& conn);
     bool requestDone(const ConnPtr& conn);
@@ -133,6 +150,9 @@ private:
     ConnId nextId_ = 1;
     unsigned short port_ = 0;
     bool stopping_ = false;
+    bool draining_ = false;
+    asio::steady_timer drainTimer_;
+    std::function<void()> drained_;  // run once, when the drain ends
     NetStats stats_;
 };
 

@@ -9,6 +9,7 @@
 #include "app/UserConfig.h"
 #include "cocos2d.h"
 #include "net/MessageQueue.h"
+#include "options/ProgramVersion.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void addProgramOptions() {
     for (const auto& option : options) {
         cocos2d::addCommandLineOption(option);
     }
+    cocos2d::setVersionLine(cmdline::versionLine("cardhall"));
     static const bool notes = [] {
         cocos2d::addHelpLine("");
 #ifdef _WIN32

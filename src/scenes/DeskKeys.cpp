@@ -5,6 +5,7 @@
 // listener of its own gets them first and may stop them there.
 #include "cards/CardSprite.h"
 #include "scenes/DeskScene.h"
+#include "scenes/HelpPage.h"
 
 USING_NS_CC;
 
@@ -52,6 +53,9 @@ void CDeskScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
             break;
         case Key::KEY_M:
             AudioEngine::getInstance()->toggleMuted();
+            break;
+        case Key::KEY_F1:
+            CHelpPage::openOver(this);  // the page takes the keys from here until it closes
             break;
         case Key::KEY_LEFT_ARROW:
             moveFocus(-1);

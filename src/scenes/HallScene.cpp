@@ -6,6 +6,7 @@
 #include "protocol/Message.h"
 #include "protocol/Protocol.h"
 #include "scenes/DeskScene.h"
+#include "scenes/HelpPage.h"
 
 USING_NS_CC;
 
@@ -79,6 +80,9 @@ void CHallScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
             break;
         case Key::KEY_M:
             AudioEngine::getInstance()->toggleMuted();
+            break;
+        case Key::KEY_F1:
+            CHelpPage::openOver(this);
             break;
         default:
             break;

@@ -18,7 +18,8 @@ public:
     // Touch callback of the quick-join button: ENDED disables the button and asks for a seat.
     void onAddDeskClicked(cocos2d::Ref* sender, cocos2d::ui::Widget::TouchEventType type);
 
-    // Return or Space presses the quick-join button while it takes clicks; M mutes.
+    // Return or Space presses the quick-join button while it takes clicks; M mutes; F1 opens the
+    // help page.
     void onKeyPressed(cocos2d::EventKeyboard::KeyCode key, cocos2d::Event* event);
 
     // Scheduled every 0.1 s: the periodic query and one message from the queue.

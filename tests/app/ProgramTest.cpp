@@ -18,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "ScriptedServer.h"
+#include "options/ProgramVersion.h"
 
 namespace {
 
@@ -81,10 +82,16 @@ TEST(Program, OptionsAreCheckedAndDocumented) {
         EXPECT_EQ(p.wait(), c.status) << c.args[0];
         EXPECT_NE(p.stderrText().find(c.stderrHas), std::string::npos) << p.stderrText();
     }
+    Program version({"--version"});
+    EXPECT_EQ(version.wait(), 0);
+    EXPECT_NE(
+        version.stderrText().find("cardhall " + std::string(cmdline::kProgramVersion) + " (protocol 28)\n"),
+        std::string::npos)
+        << version.stderrText();
     Program help({"--help"});
     EXPECT_EQ(help.wait(), 0);
     for (const char* option :
-         {"--trace", "--port N", "--host ADDRESS", "--headless", "--assets", kConfigHome}) {
+         {"--trace", "--port N", "--host ADDRESS", "--headless", "--assets", "--version", kConfigHome}) {
         EXPECT_NE(help.stderrText().find(option), std::string::npos) << option << " in\n"
                                                                      << help.stderrText();
     }

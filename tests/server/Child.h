@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +19,15 @@
 namespace hallserver::testing {
 
 // A child process whose standard error (or output) the test reads line by line; `descriptors`
-// sets its hard limit of open files.
+// sets its hard limit of open files; `environment` adds "NAME=value" entries to its environment,
+// where the value kStandardError stands for the device and inode of the child's standard error (as
+// the service manager sets JOURNAL_STREAM).
 class Child {
 public:
-    Child(const std::vector<std::string>& argv, bool readStdout = false, rlim_t descriptors = 0) {
+    static inline const std::string kStandardError = "<standard error>";
+
+    Child(const std::vector<std::string>& argv, bool readStdout = false, rlim_t descriptors = 0,
+          const std::vector<std::string>& environment = {}) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -30,6 +36,14 @@ public:
             dup2(fds[1], readStdout ? STDOUT_FILENO : STDERR_FILENO);
             close(fds[0]);
             close(fds[1]);
+            for (const std::string& entry : environment) {
+                const auto eq = entry.find('=');
+                std::string value = entry.substr(eq + 1);
+                struct stat info;
+                if (value == kStandardError && fstat(STDERR_FILENO, &info) == 0)
+                    value = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+                setenv(entry.substr(0, eq).c_str(), value.c_str(), 1);
+            }
             if (descriptors > 0) {
                 const rlimit limit{descriptors, descriptors};
                 setrlimit(RLIMIT_NOFILE, &limit);

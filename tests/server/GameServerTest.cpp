@@ -818,7 +818,7 @@ TEST(ServerDrain, HandsInPlayRunOnAndEveryoneElseIsLetGo) {
     EXPECT_EQ(first, (std::vector<ConnId>{5, 6, 7, 8, 9}));
 
     // The last seat of desk 2 confirms: no hand begins.
-    send(8, makeReadyRequest(2, 3));
+    send(8, makeReadyRequest(2, h.server.seatOf(8).second));
     EXPECT_EQ(h.server.desksInPlay(), 1u);
     EXPECT_EQ(h.server.handsStarted(), 1u);
     // A newcomer is let go and not seated.

@@ -44,8 +44,7 @@ TEST(ServerProcess, RefusesBadOptionsWithAMessageAndStatus2) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         Child child(c.argv);
-        EXPECT_FALSE(child.lineWith(c.message, 5000).empty());
-        EXPECT_FALSE(child.lineWith("usage:", 5000).empty());
+        EXPECT_EQ(child.lineWith(c.message, 5000), std::string(c.message) + " (try --help)");
         EXPECT_EQ(child.wait(), 2);
     }
 }

@@ -75,6 +75,7 @@ public:
         KEY_RIGHT_ARROW,
         KEY_UP_ARROW,
         KEY_DOWN_ARROW,
+        KEY_F1,
     };
     EventKeyboard(KeyCode keyCode, bool isPressed)
         : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}

@@ -183,4 +183,17 @@ protected:
     Layer();
 };
 
+// A layer filled with one colour (its alpha blends it over what lies below).
+class LayerColor : public Layer {
+public:
+    static LayerColor* create(const Color4B& color, float width, float height);
+    const Color4B& getColor4B() const { return _fill; }
+
+    void draw(detail::RenderContext& ctx, const detail::Transform& transform) override;
+
+protected:
+    LayerColor() = default;
+    Color4B _fill;
+};
+
 }  // namespace cocos2d

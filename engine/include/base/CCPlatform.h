@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "options/OptionTable.h"
+
 namespace cocos2d {
 
 // Resource names are looked up in the assets folder.
@@ -47,7 +49,7 @@ struct RunOptions {
     std::string screenshotFile;  // --screenshot FILE
     bool mute = false;           // --mute: start with the sound off
     float scale = 0.0f;          // --scale F: window pixels per design point (0: chosen by the desktop)
-    bool help = false;           // --help was given (the text has been printed)
+    bool help = false;           // --help or --version was given (the text has been printed)
     bool error = false;          // a bad option (the message has been printed)
 };
 
@@ -55,12 +57,8 @@ RunOptions& runOptions();
 
 // One command-line option: "--name" alone, or "--name VALUE" / "--name=VALUE" when valueName is
 // set. apply gets the value (empty for a flag) and returns an error message, or "" when it accepts.
-struct CommandLineOption {
-    std::string name;
-    std::string valueName;
-    std::string help;  // the --help description; "\n" starts a continuation line
-    std::function<std::string(const std::string& value)> apply;
-};
+// The table itself is the project's option table, which the server and the bot use too.
+using CommandLineOption = cmdline::Option;
 
 // Adds an option to the table that parseCommandLine reads, after the engine's own (--assets DIR,
 // --headless, --frames N, --screenshot FILE, --mute, --scale F, --help). A name given again replaces the
@@ -68,6 +66,8 @@ struct CommandLineOption {
 void addCommandLineOption(CommandLineOption option);
 // Adds a line of text below the options in the --help text.
 void addHelpLine(const std::string& line);
+// Adds --version, which prints `line` and stops the program with status 0.
+void setVersionLine(const std::string& line);
 // The whole --help text: one line per option, in table order, then the added lines.
 std::string helpText(const std::string& programName);
 
