@@ -14,6 +14,7 @@
 namespace {
 
 bool s_trace = false;
+bool s_reconnect = false;
 
 // A TCP port in decimal, 1..65535, nothing else.
 bool parsePort(const std::string& text, unsigned short& port) {
@@ -57,6 +58,13 @@ void addProgramOptions() {
          "write every request, server message and message box to\nstandard error, one JSON line each",
          [](const std::string&) -> std::string {
              s_trace = true;
+             return "";
+         }},
+        {"--reconnect", "",
+         "when the connection drops during a hand, connect again in the\nbackground and take the seat back "
+         "(also the setting\nreconnect=1)",
+         [](const std::string&) -> std::string {
+             s_reconnect = true;
              return "";
          }},
         {"--port", "N", "the game server's TCP port (default 9999)",
@@ -115,6 +123,9 @@ int runProgram(const std::vector<std::string>& args) {
 
     // The sound, the window's size and fullscreen as the player left them.
     cocos2d::UserDefault::setFilePath(userSettingsPath());
+    if (s_reconnect || cocos2d::UserDefault::getInstance()->getBoolForKey("reconnect", false)) {
+        CMessageQueue::getInstance()->setReconnect(true);
+    }
 
     int status;
     {

@@ -1,5 +1,6 @@
 #include "net/MessageQueue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +97,8 @@ std::string socketErrorText(int error) {
 
 // Connects within kConnectTimeoutMs: a non-blocking connect, then a wait for the socket to become
 // writable (connected) or to report an error. False with the reason when it fails or times out.
-bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason) {
+bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason,
+                   int timeoutMs = kConnectTimeoutMs) {
     u_long nonBlocking = 1;
     if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
         reason = socketErrorText(WSAGetLastError());
@@ -115,10 +117,10 @@ bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::
         FD_ZERO(&failed);
         FD_SET(s, &writable);
         FD_SET(s, &failed);
-        timeval wait{kConnectTimeoutMs / 1000, (kConnectTimeoutMs % 1000) * 1000};
+        timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
         const int ready = ::select(0, nullptr, &writable, &failed, &wait);
         if (ready == 0) {
-            reason = "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s";
+            reason = "no answer within " + std::to_string(timeoutMs / 1000) + " s";
             return false;
         }
         int soError = 0;
@@ -142,7 +144,8 @@ bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::
 // Connects within kConnectTimeoutMs: a non-blocking connect, then a wait for the socket to become
 // writable, which it does when the connection is made or has failed. A signal does not cut the wait
 // short. False with the reason when it fails or times out; the socket is blocking again after.
-bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason) {
+bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::string& reason,
+                   int timeoutMs = kConnectTimeoutMs) {
     const int flags = ::fcntl(s, F_GETFL, 0);
     if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) {
         reason = std::strerror(errno);
@@ -153,7 +156,7 @@ bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::
             reason = std::strerror(errno);
             return false;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -167,7 +170,7 @@ bool connectSocket(CMessageQueue::SocketHandle s, const sockaddr_in& addr, std::
                 return false;
             }
             if (ready == 0) {
-                reason = "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s";
+                reason = "no answer within " + std::to_string(timeoutMs / 1000) + " s";
                 return false;
             }
             break;
@@ -262,6 +265,7 @@ bool CMessageQueue::connectServer() {
         return false;
     }
     m_socket = s;
+    m_address = static_cast<std::uint32_t>(addr.sin_addr.s_addr);
     m_reader.clear();
     m_stopping = false;
     m_receiving = true;
@@ -273,24 +277,40 @@ bool CMessageQueue::sendMessage(const std::string& text) {
     if (text.empty()) {
         return false;
     }
-    trace("send", text);
     const std::string frame = encodeFrame(text);
     std::size_t sent = 0;
-    while (m_socket != kNoSocket && sent < frame.size()) {
-        auto n = sendSome(m_socket, frame.data() + sent, frame.size() - sent);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && interrupted()) {
-            continue;
-        } else {
-            break;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        if (m_reconnecting) {
+            // The seat is being taken back on a new connection; the desk says so. What the player
+            // does meanwhile is dropped, and the restored desk asks again.
+            return false;
+        }
+        trace("send", text);
+        while (m_socket != kNoSocket && sent < frame.size()) {
+            auto n = sendSome(m_socket, frame.data() + sent, frame.size() - sent);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else if (n < 0 && interrupted()) {
+                continue;
+            } else {
+                break;
+            }
         }
     }
     if (sent < frame.size()) {
+        if (reconnectMayFollow()) {
+            return false;  // the receive thread is about to find the loss and take the seat back
+        }
         cocos2d::MessageBox(kSendFailedText, kLinkTitle);
         return false;
     }
     return true;
+}
+
+bool CMessageQueue::reconnectMayFollow() {
+    std::lock_guard<std::mutex> lock(m_seatMutex);
+    return m_reconnect && m_inHand && !m_token.empty();
 }
 
 void CMessageQueue::receiveBox(const char* text, const char* title) {
@@ -322,7 +342,11 @@ bool CMessageQueue::receiveMessage(std::string& out) {
             continue;
         } else {
             // Closed or failed: inside a body, or inside (or before) a length.
-            receiveBox(m_reader.inBody() ? kDisconnectedText : kLengthFailedText, kLinkTitle);
+            const char* text = m_reader.inBody() ? kDisconnectedText : kLengthFailedText;
+            if (reconnectAfterLoss()) {
+                continue;  // the seat is back on a new connection: read on from there
+            }
+            receiveBox(text, kLinkTitle);
             return false;
         }
     }
@@ -354,6 +378,7 @@ void CMessageQueue::receiveLoop() {
             cocos2d::Director::getInstance()->end();
             return;
         }
+        noteSeat(*msg);
         if (!pushMessage(std::move(msg), buffer.size())) {
             // The server sends far faster than the scenes take: refused like an oversized frame.
             receiveBox(kLengthFailedText, kLinkTitle);
@@ -362,6 +387,144 @@ void CMessageQueue::receiveLoop() {
     }
     receiveBox(kDisconnectedText, kLinkTitle);
     endReception();
+}
+
+void CMessageQueue::noteSeat(const stMsg& msg) {
+    if (msg.opt == "add") {
+        std::lock_guard<std::mutex> lock(m_seatMutex);
+        m_token = msg.token;
+        m_inHand = false;
+    } else if (msg.opt == "start") {
+        m_inHand = true;
+    } else if (msg.opt == "over" || msg.opt == "run" || msg.opt == "timeout") {
+        m_inHand = false;
+    }
+}
+
+void CMessageQueue::forgetSeat() {
+    std::lock_guard<std::mutex> lock(m_seatMutex);
+    m_token.clear();
+    m_inHand = false;
+}
+
+bool CMessageQueue::pauseUnlessStopping(int ms) {
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
+    return !m_pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping.load(); });
+}
+
+bool CMessageQueue::reconnectAfterLoss() {
+    std::string token;
+    {
+        std::lock_guard<std::mutex> lock(m_seatMutex);
+        token = m_token;
+    }
+    if (!m_reconnect || token.empty() || !m_inHand || m_stopping) {
+        return false;
+    }
+    {
+        // The old connection is of no more use; from here on sends are dropped.
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_reconnecting = true;
+        closeSocket(m_socket);
+        m_socket = kNoSocket;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kReconnectTimeMs);
+    bool back = false;
+    for (std::size_t attempt = 0; !back && !m_stopping; ++attempt) {
+        const std::size_t last = sizeof kReconnectWaitsMs / sizeof kReconnectWaitsMs[0] - 1;
+        const int wait = kReconnectWaitsMs[attempt < last ? attempt : last];
+        if (Clock::now() + std::chrono::milliseconds(wait) >= end || !pauseUnlessStopping(wait)) {
+            break;
+        }
+        back = resumeOnce(token, end);
+    }
+    m_reconnecting = false;
+    return back;
+}
+
+bool CMessageQueue::resumeOnce(const std::string& token, std::chrono::steady_clock::time_point end) {
+    using Clock = std::chrono::steady_clock;
+    const auto left = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    };
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(m_port);
+    addr.sin_addr.s_addr = m_address;
+    SocketHandle s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == kNoSocket) {
+        return false;
+    }
+    std::string reason;
+    // An attempt is short: the next one follows, and the link may be taken down meanwhile.
+    const int connectMs = std::min(left(), 5000);
+    const std::string request = makeResumeRequest(token);
+    const std::string frame = encodeFrame(request);
+    bool sent = connectMs > 0 && connectSocket(s, addr, reason, connectMs);
+    for (std::size_t done = 0; sent && done < frame.size();) {
+        auto n = sendSome(s, frame.data() + done, frame.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (!(n < 0 && interrupted())) {
+            sent = false;
+        }
+    }
+    if (!sent) {
+        closeSocket(s);
+        return false;
+    }
+    trace("send", request);
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_socket = s;
+    }
+    // The reply to resume is "add"; until it comes the seat is not back. Nothing else is expected
+    // on a fresh connection, and anything else is dropped.
+    m_reader.clear();
+    std::string body;
+    while (left() > 0 && !m_stopping) {
+        const FrameReader::Status status = m_reader.next(body);
+        if (status == FrameReader::Status::BadLength) {
+            break;
+        }
+        if (status == FrameReader::Status::Frame) {
+            trace("recv", body);
+            auto msg = std::make_shared<stMsg>();
+            if (readServerMessage(body, *msg) == ReadResult::Ok && msg->opt == "add") {
+                noteSeat(*msg);
+                pushMessage(std::move(msg), body.size());
+                return true;
+            }
+            continue;
+        }
+#ifdef _WIN32
+        WSAPOLLFD p{s, POLLRDNORM, 0};
+        const int ready = ::WSAPoll(&p, 1, std::min(left(), 100));
+#else
+        pollfd p{s, POLLIN, 0};
+        const int ready = ::poll(&p, 1, std::min(left(), 100));
+#endif
+        if (ready < 0 && !interrupted()) {
+            break;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        auto n = ::recv(s, m_recvBuffer.data(), static_cast<int>(m_recvBuffer.size()), 0);
+        if (n > 0) {
+            m_reader.append(m_recvBuffer.data(), static_cast<std::size_t>(n));
+        } else if (!(n < 0 && interrupted())) {
+            break;  // closed, or the frame was bad: this attempt is over
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    closeSocket(m_socket);
+    m_socket = kNoSocket;
+    m_reader.clear();
+    return false;
 }
 
 void CMessageQueue::endReception() {
@@ -397,8 +560,15 @@ std::size_t CMessageQueue::queuedCount() {
 
 void CMessageQueue::disconnect() {
     if (m_thread.joinable()) {
-        m_stopping = true;
-        shutdownSocket(m_socket);
+        {
+            std::lock_guard<std::mutex> pause(m_pauseMutex);
+            m_stopping = true;
+        }
+        m_pauseWake.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(m_sendMutex);
+            shutdownSocket(m_socket);
+        }
         m_thread.join();
     }
     if (m_socket != kNoSocket) {
@@ -407,7 +577,9 @@ void CMessageQueue::disconnect() {
     }
     m_receiving = false;
     m_stopping = false;
+    m_reconnecting = false;
     m_reader.clear();
+    forgetSeat();
     std::list<Queued> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

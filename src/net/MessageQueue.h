@@ -9,6 +9,8 @@
 // has its mutex.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,6 +86,27 @@ public:
     // Where request and message lines go; an empty function turns tracing off.
     void setTraceSink(TraceSink sink);
 
+    // Reconnecting (off by default: the one connection is never reopened). On, a connection that
+    // closes or fails during a hand, after the server gave a token, is made again in the background:
+    // attempts after waits of kReconnectWaitsMs, for kReconnectTimeMs in all, each sending resume
+    // with the token. The resume's "add" reply is queued like any message and reading goes on from
+    // the new connection; requests sent meanwhile are dropped without a box. When no seat comes back
+    // in time, reception ends with the boxes it would have shown at once.
+    void setReconnect(bool on) {
+        m_reconnect = on;
+    }
+    bool reconnectEnabled() const {
+        return m_reconnect.load();
+    }
+    // True while the link connects again in the background.
+    bool isReconnecting() const {
+        return m_reconnecting.load();
+    }
+    // The player left the seat on purpose: losing the connection from now on is final again.
+    void forgetSeat();
+    static constexpr int kReconnectWaitsMs[] = {1000, 2000, 4000, 8000};  // the last one repeats
+    static constexpr int kReconnectTimeMs = 30000;
+
     ~CMessageQueue();
     CMessageQueue(const CMessageQueue&) = delete;
     CMessageQueue& operator=(const CMessageQueue&) = delete;
@@ -96,7 +119,19 @@ private:
     // Reception is over: nothing reads any more, so the connection is shut down both ways.
     void endReception();
     void trace(const char* direction, const std::string& text);
-
+    // What the receive thread learns of the seat from each message: the token, and whether a hand
+    // is being played.
+    void noteSeat(const stMsg& msg);
+    // After the connection was lost: connects again and takes the seat back, when reconnecting is
+    // on, a token is known and a hand is in play. True once the resume's "add" is queued and the new
+    // connection is the link's; false when reconnecting does not apply or did not succeed in time.
+    bool reconnectAfterLoss();
+    // True when a lost connection would be made again (reconnecting on, a token, a hand in play).
+    bool reconnectMayFollow();
+    // One attempt within `deadline`: connect, send resume, wait for its "add".
+    bool resumeOnce(const std::string& token, std::chrono::steady_clock::time_point deadline);
+    // Waits for `ms` or until the link is being taken down; false when it is.
+    bool pauseUnlessStopping(int ms);
     struct Queued {
         std::shared_ptr<stMsg> msg;
         std::size_t bodyBytes;
@@ -111,8 +146,19 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_receiving{false};
+    std::atomic<bool> m_reconnect{false};
+    std::atomic<bool> m_reconnecting{false};
+    std::atomic<bool> m_inHand{false};  // a "start" seen, and no end of the hand since
+    std::string m_token;                // the last "add" reply's token, under m_seatMutex
+    std::mutex m_seatMutex;
+    // Held by a send and by the receive thread when it replaces the socket, so that a send never
+    // writes to a socket being closed.
+    std::mutex m_sendMutex;
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseWake;  // wakes a reconnect wait when the link is taken down
     unsigned short m_port = 9999;
-    std::string m_host;  // empty: the configured "host"
+    std::string m_host;           // empty: the configured "host"
+    std::uint32_t m_address = 0;  // the address connected to, in network order, for reconnecting
     std::mutex m_traceMutex;
     TraceSink m_trace;
 };

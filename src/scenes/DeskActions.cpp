@@ -35,6 +35,8 @@ void CDeskScene::onReturnClicked(Ref* /*sender*/, TouchEventType type) {
         return;
     }
     CMessageQueue::getInstance()->sendMessage(makeLeaveRequest(m_desk, m_site));
+    // The seat is given up: a connection lost from now on is not to be taken back.
+    CMessageQueue::getInstance()->forgetSeat();
     returnToHall();
 }
 

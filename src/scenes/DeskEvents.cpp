@@ -38,11 +38,21 @@ std::vector<int> validCodes(const std::string& cards) {
 }  // namespace
 
 void CDeskScene::pollMessage(float /*dt*/) {
-    std::shared_ptr<stMsg> msg = CMessageQueue::getInstance()->popMessage();
+    CMessageQueue* link = CMessageQueue::getInstance();
+    m_reconnectNote->setVisible(link->isReconnecting());
+    std::shared_ptr<stMsg> msg = link->popMessage();
     if (!msg) {
         return;
     }
     const std::string& opt = msg->opt;
+    if (opt == "add" && link->reconnectEnabled()) {
+        // The seat was taken back on a new connection: a fresh desk, which the messages that
+        // follow (the seating, the hand, the scores and the table) fill as they do any desk.
+        if (isSeatNumber(msg->site)) {
+            openDesk(msg->desk, msg->site, msg->name);
+        }
+        return;
+    }
     if (opt == "change") {
         for (int i = 0; i < 4; ++i) {
             st_player_info* seat = seatOf(i);
@@ -57,6 +67,11 @@ void CDeskScene::pollMessage(float /*dt*/) {
             seat->readySprite->setVisible(entry.ready == 1);
         }
     } else if (opt == "start") {
+        if (link->reconnectEnabled()) {
+            // A desk rebuilt in the middle of a hand was never readied: no ready button during it.
+            m_readyButton->setVisible(false);
+            m_readyButton->setEnabled(false);
+        }
         startGame();
         m_playPending = false;
         playDeskSound(kDealSound);
@@ -276,6 +291,17 @@ void CDeskScene::followOwnPlay(const std::vector<int>& played) {
     if (changed && !m_handCards.empty()) {
         layoutHand();
     }
+}
+
+void CDeskScene::openDesk(int desk, int site, const std::string& name) {
+    Scene* scene = Scene::create();
+    CDeskScene* fresh = CDeskScene::create();
+    if (fresh == nullptr) {
+        return;
+    }
+    fresh->setDeskInfo(desk, site, name);
+    scene->addChild(fresh);
+    Director::getInstance()->replaceScene(scene);
 }
 
 void CDeskScene::returnToHall() {

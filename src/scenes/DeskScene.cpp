@@ -138,6 +138,13 @@ bool CDeskScene::init() {
     m_hintNote->setVisible(false);
     addChild(m_hintNote, 3);
 
+    // A quiet notice in the table's middle while a lost connection is being made again.
+    m_reconnectNote = makeLabel("正在重新连接…", 20);
+    m_reconnectNote->setColor(Color3B::YELLOW);
+    m_reconnectNote->setPosition(Vec2(w / 2, h / 2 + 130));
+    m_reconnectNote->setVisible(false);
+    addChild(m_reconnectNote, 3);
+
     auto* scorePlate = makeFrameSprite("score");
     const Size plate = scorePlate->getContentSize();
     scorePlate->setPosition(Vec2(plate.width / 2, h - plate.height / 2));

@@ -93,6 +93,7 @@ public:
     cocos2d::ui::Button* putButton() const { return m_putButton; }
     cocos2d::ui::Button* hintButton() const { return m_hintButton; }
     cocos2d::Label* hintNote() const { return m_hintNote; }
+    cocos2d::Label* reconnectNote() const { return m_reconnectNote; }
     cocos2d::Label* centerLabel() const { return m_centerLabel; }
     cocos2d::Label* teamScoreLabel() const { return m_teamScoreLabel; }
     cocos2d::Label* rivalScoreLabel() const { return m_rivalScoreLabel; }
@@ -122,6 +123,8 @@ private:
     void endHand();
     // Replaces the desk with a new hall.
     void returnToHall();
+    // Replaces this desk with a fresh one for the seat given (after a seat was taken back).
+    void openDesk(int desk, int site, const std::string& name);
     // The server reports what the own seat played. When that is not the play this desk sent (the
     // server acted for the seat while the desk could not, say behind a message box), the hand is
     // made to match: the reported cards leave it, and a play of ours that the server did not take
@@ -172,6 +175,7 @@ private:
     CardSprite* m_lastTouchedCard = nullptr;
     cocos2d::ui::Button* m_hintButton = nullptr;
     cocos2d::Label* m_hintNote = nullptr;
+    cocos2d::Label* m_reconnectNote = nullptr;  // shown while the link connects again
     // The plays the hint offers this turn (found at its first press), and the one it offers next.
     std::vector<std::vector<int>> m_hintPlays;
     bool m_hintSearched = false;
