@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 
+#include <fstream>
 #include <memory>
 #include <thread>
 
 #include "Child.h"
 #include "NetClient.h"
+#include "protocol/Requests.h"
 
 using hallserver::testing::Child;
 using hallserver::testing::listeningPort;
@@ -236,4 +238,116 @@ TEST(ShardPorts, ASecondServerOnAPortNeedsReusePortOnBoth) {
     // Without --redis each answers its own count.
     NetClient probe(shared);
     EXPECT_EQ(online(probe), 1);
+}
+
+namespace {
+
+// Four players seated at one desk of the server on `port`, their hand dealt.
+std::vector<std::unique_ptr<NetClient>> seatFour(unsigned short port) {
+    std::vector<std::unique_ptr<NetClient>> players;
+    std::vector<int> sites;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(std::make_unique<NetClient>(port));
+        players.back()->send("{\"opt\":\"add\"}");
+        // Each is ready for the seat the server gave it.
+        const auto seat = players.back()->receiveContaining("\"add\"");
+        const std::string key = "\"site\":\"";
+        const auto at = seat ? seat->find(key) : std::string::npos;
+        sites.push_back(at == std::string::npos ? i : std::atoi(seat->c_str() + at + key.size()));
+    }
+    for (std::size_t i = 0; i < players.size(); ++i)
+        players[i]->send(makeReadyRequest(1, sites[i]));
+    for (auto& player : players)
+        player->receiveContaining("\"start\"");
+    return players;
+}
+
+// The port of a server's metrics responder, from its start-up line (0 when none).
+unsigned short metricsPort(Child& server) {
+    const std::string line = server.lineWith("metrics and health on");
+    const auto colon = line.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<unsigned short>(std::stoi(line.substr(colon + 1)));
+}
+
+bool accepting(unsigned short port, int withinMs) {
+    const auto end = Clock::now() + milliseconds(withinMs);
+    do {
+        if (NetClient(port).connected())
+            return true;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (Clock::now() < end);
+    return false;
+}
+
+}  // namespace
+
+// Two shards on two ports behind a real HAProxy that checks their health: both take players, and
+// once one drains (its health answers 503) every newcomer goes to the other.
+TEST(ShardProxy, NewPlayersGoToTheShardThatIsNotDraining) {
+    const std::string haproxy = installed("haproxy");
+    if (haproxy.empty())
+        GTEST_SKIP() << "haproxy is not installed (scripts/install-deps installs it)";
+    struct Shard {
+        std::unique_ptr<Child> process;
+        unsigned short port = 0;
+        unsigned short metrics = 0;
+    };
+    Shard shards[2];
+    for (Shard& shard : shards) {
+        shard.process = std::make_unique<Child>(std::vector<std::string>{
+            CARDHALL_SERVER_BIN, "--port", "0", "--metrics", "127.0.0.1:0", "--max-per-address", "0",
+            "--max-request-rate", "0", "--log-level", "info"});
+        shard.port = listeningPort(*shard.process);
+        shard.metrics = metricsPort(*shard.process);
+        ASSERT_NE(shard.port, 0);
+        ASSERT_NE(shard.metrics, 0);
+    }
+    const unsigned short front = freePort();
+    const std::string config = "/tmp/cardhall-haproxy." + std::to_string(getpid()) + ".cfg";
+    {
+        std::ofstream out(config);
+        out << "global\n    maxconn 1000\n"
+               "defaults\n    mode tcp\n    timeout connect 2s\n    timeout client 1m\n    timeout server "
+               "1m\n"
+               "    retries 2\n    option redispatch\n"
+               "frontend hall\n    bind 127.0.0.1:"
+            << front
+            << "\n    default_backend shards\n"
+               "backend shards\n    balance leastconn\n    option httpchk GET /health\n"
+               "    http-check expect status 200\n    default-server check inter 200ms fall 1 rise 1\n"
+               "    server a 127.0.0.1:"
+            << shards[0].port << " check port " << shards[0].metrics
+            << "\n    server b 127.0.0.1:" << shards[1].port << " check port " << shards[1].metrics << "\n";
+    }
+    Child proxy({haproxy, "-db", "-f", config});
+    ASSERT_TRUE(accepting(front, 5000)) << "haproxy did not listen";
+    std::remove(config.c_str());
+    std::this_thread::sleep_for(milliseconds(500));  // both checked healthy
+
+    // Both take players: each shard, asked directly, counts its share and the one asking.
+    std::vector<std::unique_ptr<NetClient>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(std::make_unique<NetClient>(front));
+        ASSERT_GT(online(*players.back()), 0);
+    }
+    int before[2];
+    for (int i = 0; i < 2; ++i) {
+        NetClient direct(shards[i].port);
+        before[i] = online(direct) - 1;
+        EXPECT_GT(before[i], 0) << "shard " << i << " took no player";
+    }
+    EXPECT_EQ(before[0] + before[1], 8);
+
+    // The first drains with a hand in play, so it stays up and answers 503 for a while.
+    auto seated = seatFour(shards[0].port);
+    kill(shards[0].process->pid(), SIGTERM);
+    ASSERT_FALSE(shards[0].process->lineWith("draining").empty());
+    std::this_thread::sleep_for(milliseconds(1000));  // several checks of 200 ms
+    std::vector<std::unique_ptr<NetClient>> newcomers;
+    for (int i = 0; i < 8; ++i) {
+        newcomers.push_back(std::make_unique<NetClient>(front));
+        EXPECT_GT(online(*newcomers.back()), 0) << "newcomer " << i << " was not served";
+    }
+    NetClient direct(shards[1].port);
+    EXPECT_EQ(online(direct) - 1, before[1] + 8) << "a newcomer went to the draining shard";
 }
