@@ -137,7 +137,11 @@ TEST(ServerHeldSeatNet, LostPlayerIsHeldByTheBotAndComesBackWithItsToken) {
     b.move(1, false);
     const stMsg turn = c.until("game", 0);
     ASSERT_EQ(turn.now, 0);
-    EXPECT_TRUE(c.next(300).opt.empty()) << "the bot played a seat that was taken back";
+    // Nothing moves for A's seat now; a round that B's pass ended still brings its "score".
+    stMsg after = c.next(300);
+    while (after.opt == "score")
+        after = c.next(300);
+    EXPECT_TRUE(after.opt.empty()) << "the bot played a seat that was taken back: " << after.opt;
     c.move(1, turn.must != 0);
     const stMsg mine = c.until("game");
     EXPECT_EQ(mine.per, 0) << "the resumed connection's move was not accepted";
