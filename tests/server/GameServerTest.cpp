@@ -919,7 +919,8 @@ TEST(ServerHeldSeats, LostConnectionDuringAHandKeepsTheHandGoing) {
     for (ConnId id : {2, 3, 4}) {
         EXPECT_TRUE(t.last(id, "run").empty()) << "conn " << id;
         // The others see the seat marked and every seat still named, nobody ready.
-        auto info = parse(t.last(id, "change"))["info"].GetArray();
+        const rapidjson::Document change = parse(t.last(id, "change"));
+        const auto info = change["info"].GetArray();
         EXPECT_EQ(member(info[0], "name"), name + "（离线）");
         for (int s = 0; s < 4; ++s) {
             EXPECT_NE(member(info[s], "name"), "") << "seat " << s;
@@ -956,7 +957,8 @@ TEST(ServerHeldSeats, ConnectionLostOutsideAHandFreesTheSeatAtOnce) {
     t.join(1);
     t.join(2);
     t.server.disconnect(1, t.now);
-    auto info = parse(t.last(2, "change"))["info"].GetArray();
+    const rapidjson::Document change = parse(t.last(2, "change"));
+    const auto info = change["info"].GetArray();
     EXPECT_EQ(member(info[0], "name"), "");
     EXPECT_EQ(t.server.seatsHeld(), 0u);
     t.join(3);

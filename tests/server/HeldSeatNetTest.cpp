@@ -41,7 +41,10 @@ struct Player {
             hand.clear();
             hand.add(parseCardList(msg.cards));
         } else if (msg.opt == "game" && msg.per == site) {
-            hand.remove(parseCardList(msg.cards));
+            // A resumed seat's table names its own last play, whose cards "start" has already left out.
+            const std::vector<int> played = parseCardList(msg.cards);
+            if (hand.holds(played))
+                hand.remove(played);
         }
         sawRun = sawRun || msg.opt == "run";
         sawOver = sawOver || msg.opt == "over";
