@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +85,9 @@ TEST(Program, OptionsAreCheckedAndDocumented) {
     }
     Program version({"--version"});
     EXPECT_EQ(version.wait(), 0);
-    EXPECT_NE(
-        version.stderrText().find("cardhall " + std::string(cmdline::kProgramVersion) + " (protocol 28)\n"),
-        std::string::npos)
+    const std::string versionLine = "cardhall " + std::string(cmdline::kProgramVersion) + " (protocol 28)";
+    const auto versionLines = version.stderrLines();  // lines() drops a Windows stream's CR
+    EXPECT_NE(std::find(versionLines.begin(), versionLines.end(), versionLine), versionLines.end())
         << version.stderrText();
     Program help({"--help"});
     EXPECT_EQ(help.wait(), 0);
