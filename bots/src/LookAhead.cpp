@@ -81,13 +81,7 @@ std::vector<std::vector<int>> lookAheadChoices(const SeatView& view, int maxChoi
     } else {
         addChoice(choices, {});
         const std::vector<Option> options = optionsOf(view);
-        const Option* ordinary = nullptr;
-        const Option* bomb = nullptr;
-        for (const Option& option : options) {
-            const Option*& best = option.control ? bomb : ordinary;
-            if (!best || option.cost < best->cost)
-                best = &option;
-        }
+        const auto [ordinary, bomb] = cheapestOptions(options);
         if (ordinary)
             addChoice(choices, ordinary->cards);
         if (bomb)

@@ -96,6 +96,16 @@ std::vector<Option> optionsOf(const SeatView& view) {
     return options;
 }
 
+CheapestOptions cheapestOptions(const std::vector<Option>& options) {
+    CheapestOptions cheapest;
+    for (const Option& option : options) {
+        const Option*& best = option.control ? cheapest.bomb : cheapest.ordinary;
+        if (!best || option.cost < best->cost)
+            best = &option;
+    }
+    return cheapest;
+}
+
 std::vector<int> weakestSingle(const rules::Hand& hand) {
     int best = -1;
     for (int code = 0; code < kDeckCodes; ++code) {
@@ -156,14 +166,7 @@ std::vector<int> chooseFollow(const SeatView& view, const PlannerTuning& tuning)
     const bool urgent = opponentAboutToPlayOut(view, tuning);
     const bool points = view.tablePoints > 0;
     const int fewGroups = measurePlan(countsOf(view.hand)).loose();
-    // The cheapest ordinary play, the weakest among equals (the options come weakest first).
-    const Option* ordinary = nullptr;
-    const Option* bomb = nullptr;
-    for (const Option& option : options) {
-        const Option*& best = option.control ? bomb : ordinary;
-        if (!best || option.cost < best->cost)
-            best = &option;
-    }
+    const auto [ordinary, bomb] = cheapestOptions(options);
     if (ordinary) {
         int allowed = urgent ? 3 : (points ? 1 : 0);
         // Strong cards are kept for rounds that matter.

@@ -48,6 +48,13 @@ bool roundWorthABomb(const SeatView& view, int looseTurns, const PlannerTuning& 
 int planCost(const Counts& hand, const std::vector<int>& play);
 // Every play that may follow the play to beat (or lead), with its cost, weakest first.
 std::vector<Option> optionsOf(const SeatView& view);
+// The cheapest ordinary option and the cheapest bomb among `options` (null where there is none),
+// the weakest among equals: the options come weakest first.
+struct CheapestOptions {
+    const Option* ordinary = nullptr;
+    const Option* bomb = nullptr;
+};
+CheapestOptions cheapestOptions(const std::vector<Option>& options);
 // The lead from the plan: loose plays before controls; runs and full houses first, then the weakest,
 // keeping points back; the biggest plays first when an opponent is about to play out.
 const Group& pickLead(const SeatView& view, const std::vector<Group>& plan, const PlannerTuning& tuning = {});
