@@ -24,6 +24,18 @@ function(_cardhall_note_added_test name targets)
   _cardhall_note_test_programs("${targets}" "${labels}")
 endfunction()
 
+# Calls COMMAND with the calling function's COUNT arguments, one at a time, each as it is: a value
+# holding ';' stays one argument (the list ARGV would split it). A macro, so that ARGV<i> below,
+# not being one of its own argument references, reads the calling function's variables.
+macro(_cardhall_forward command count)
+  set(_cardhall_call "${command}(")
+  math(EXPR _cardhall_last "${count} - 1")
+  foreach(_cardhall_i RANGE 0 ${_cardhall_last})
+    string(APPEND _cardhall_call " [==[${ARGV${_cardhall_i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${_cardhall_call})")
+endmacro()
+
 # add_test(NAME name COMMAND program args...) or add_test(name program args...): the program, and
 # every $<TARGET_FILE:...> among the arguments, are the test's programs (names that are not targets
 # are dropped at the end).
@@ -53,13 +65,7 @@ function(add_test)
   # The call's arguments are written out now: a deferred call reads variables when it runs.
   cmake_language(EVAL CODE
     "cmake_language(DEFER CALL _cardhall_note_added_test [==[${name}]==] [==[${targets}]==])")
-  # Forwarded one argument at a time, each as it is: a value holding ';' stays one argument.
-  set(call "_add_test(")
-  math(EXPR last "${ARGC} - 1")
-  foreach(i RANGE 0 ${last})
-    string(APPEND call " [==[${ARGV${i}}]==]")
-  endforeach()
-  cmake_language(EVAL CODE "${call})")
+  _cardhall_forward(_add_test "${ARGC}")
 endfunction()
 
 # gtest_discover_tests(target ... PROPERTIES LABELS labels ...): the labels that every discovered
@@ -79,13 +85,7 @@ function(gtest_discover_tests target)
     endwhile()
   endif()
   _cardhall_note_test_programs("${target}" "${labels}")
-  # Forwarded one argument at a time, each as it is: a value holding ';' stays one argument.
-  set(call "_gtest_discover_tests(")
-  math(EXPR last "${ARGC} - 1")
-  foreach(i RANGE 0 ${last})
-    string(APPEND call " [==[${ARGV${i}}]==]")
-  endforeach()
-  cmake_language(EVAL CODE "${call})")
+  _cardhall_forward(_gtest_discover_tests "${ARGC}")
 endfunction()
 
 # The build targets, once every folder has declared its tests.
