@@ -1,5 +1,4 @@
-// Usage: bots_tournament [--deals N] [--seed S] [--a LEVEL] [--b LEVEL] [--look-deals N]
-//                        [--look-choices N] [--look-cpu-ms MS]
+// Options: bots_tournament --help.
 //
 // Each deal is played twice with the same cards in the same seats and the same leader: once with
 // team A at seats 0 and 2, once with team A at seats 1 and 3, so the luck of the deal cancels. A hand
@@ -18,6 +17,7 @@
 
 #include "bots/SeatView.h"
 #include "bots/Strategy.h"
+#include "options/OptionValues.h"
 #include "rules/CardRules.h"
 #include "rules/Deal.h"
 #include "rules/HandFlow.h"
@@ -47,35 +47,28 @@ double threadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-bool parseArgs(int argc, char** argv, Settings& s) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s needs a value\n", arg.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        if (arg == "--deals") {
-            s.deals = std::atoi(value.c_str());
-        } else if (arg == "--seed") {
-            s.seed = std::strtoull(value.c_str(), nullptr, 10);
-        } else if (arg == "--a" || arg == "--b") {
-            if (!bots::parseLevel(value, arg == "--a" ? s.a : s.b)) {
-                std::fprintf(stderr, "unknown level %s (simple, planner, strong)\n", value.c_str());
-                return false;
-            }
-        } else if (arg == "--look-deals") {
-            s.budget.deals = std::atoi(value.c_str());
-        } else if (arg == "--look-choices") {
-            s.budget.maxChoices = std::atoi(value.c_str());
-        } else if (arg == "--look-cpu-ms") {
-            s.budget.maxCpuMs = std::atof(value.c_str());
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            return false;
-        }
-    }
-    return s.deals > 0;
+cmdline::OptionTable optionTable(Settings& s) {
+    cmdline::OptionTable table;
+    auto level = [](const char* name, const char* help, bots::Level& target) {
+        return cmdline::valued(name, "LEVEL", help,
+                               [&target](const std::string& v) { return bots::parseLevel(v, target); });
+    };
+    const cmdline::Option options[] = {
+        cmdline::count("--deals", "N", "deals, each played twice with the teams' seats swapped (200)", 1,
+                       100000000, s.deals),
+        cmdline::count("--seed", "S", "seed of the deals and the bots (1)", 0, UINT64_MAX, s.seed),
+        level("--a", "team A's strategy: simple, planner or strong (strong)", s.a),
+        level("--b", "team B's strategy (simple)", s.b),
+        cmdline::count("--look-deals", "N", "the look-ahead's deals of the unseen cards per decision (24)", 1,
+                       100000, s.budget.deals),
+        cmdline::count("--look-choices", "N", "the look-ahead's most candidate plays per decision (4)", 1,
+                       100000, s.budget.maxChoices),
+        cmdline::number("--look-cpu-ms", "MS", "the look-ahead's CPU time per decision, at most (40)", 0, 1e6,
+                        s.budget.maxCpuMs),
+    };
+    for (const cmdline::Option& option : options)
+        table.add(option);
+    return table;
 }
 
 // Plays one hand; `teamA` is the team (0: seats 0 and 2) that team A's strategy plays. Returns the
@@ -149,12 +142,9 @@ void printTally(const char* label, bots::Level level, Tally& t, long hands) {
 
 int main(int argc, char** argv) {
     Settings s;
-    if (!parseArgs(argc, argv, s)) {
-        std::fprintf(stderr,
-                     "usage: bots_tournament [--deals N] [--seed S] [--a LEVEL] [--b LEVEL] [--look-deals N] "
-                     "[--look-choices N] [--look-cpu-ms MS]\n");
-        return 2;
-    }
+    int status = 0;
+    if (!optionTable(s).parseOrExit(argc, argv, status))
+        return status;
     std::array<Tally, 2> tally;
     long moves = 0;
     for (int d = 0; d < s.deals; ++d) {

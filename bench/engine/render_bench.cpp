@@ -1,7 +1,7 @@
 // Frame cost of a full desk's worth of nodes through the engine, against a
 // bare SDL2 loop that draws the same pictures at the same places (the floor).
 //
-//   engine-render-bench [--window] [--frames N] [--repeat N]
+//   engine-render-bench [--window] [--frames N] [--repeat N]   (all options: --help)
 //
 // The picture is the one a full desk draws: the full-window background, 54
 // cards in a hand and four played rows of 8, each card with two corner marks
@@ -29,6 +29,7 @@
 
 #include "cocos2d.h"
 #include "engine_testing.h"
+#include "options/OptionValues.h"
 
 USING_NS_CC;
 
@@ -421,23 +422,27 @@ int main(int argc, char** argv) {
     int frames = 300;
     int repeats = 3;
     std::string childCase;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--window")
-            window = true;
-        else if (a == "--frames" && i + 1 < argc)
-            frames = std::atoi(argv[++i]);
-        else if (a == "--repeat" && i + 1 < argc)
-            repeats = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--case" && i + 1 < argc)
-            childCase = argv[++i];
-        else if (a == "--assets" && i + 1 < argc)
-            g_assets = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: %s [--window] [--frames N] [--repeat N] [--assets DIR]\n", argv[0]);
-            return 2;
-        }
-    }
+    cmdline::OptionTable table;
+    const cmdline::Option options[] = {
+        cmdline::flag("--window",
+                      "open a real window (under xvfb-run -a without a display); default headless", window),
+        cmdline::count("--frames", "N", "frames per case (300)", 1, 1000000, frames),
+        cmdline::count("--repeat", "N", "runs of the floor and the engine; the figures are medians (3)", 1,
+                       1000, repeats),
+        cmdline::text("--assets", "DIR", "the assets folder (the build's)", g_assets),
+        cmdline::valued("--case", "CASE",
+                        "run one case in this process: engine, bare or idle (the\nbenchmark "
+                        "runs each case in a child of its own this way)",
+                        [&childCase](const std::string& v) {
+                            childCase = v;
+                            return v == "engine" || v == "bare" || v == "idle";
+                        }),
+    };
+    for (const cmdline::Option& option : options)
+        table.add(option);
+    int status = 0;
+    if (!table.parseOrExit(argc, argv, status))
+        return status;
     if (childCase == "engine")
         return runEngine(window, frames);
     if (childCase == "bare")

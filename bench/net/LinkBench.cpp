@@ -4,7 +4,7 @@
 //    (median and 99th percentile);
 //  - the reader alone: "game" bodies parsed into records per second.
 //
-// Usage: net_link_bench [messages per run, default 200000] [latency samples, default 5000]
+// Usage: net_link_bench [--messages N] [--samples N]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,6 +22,7 @@
 
 #include "cocos2d.h"
 #include "net/MessageQueue.h"
+#include "options/OptionValues.h"
 #include "protocol/Protocol.h"
 
 namespace {
@@ -83,8 +84,16 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int messages = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const int samples = argc > 2 ? std::atoi(argv[2]) : 5000;
+    int messages = 200000;
+    int samples = 5000;
+    cmdline::OptionTable table;
+    table.add(
+        cmdline::count("--messages", "N", "messages per throughput run (200000)", 1, 10000000, messages));
+    table.add(cmdline::count("--samples", "N", "latency samples, one frame at a time (5000)", 1, 10000000,
+                             samples));
+    int status = 0;
+    if (!table.parseOrExit(argc, argv, status))
+        return status;
     const int runs = 5;
 
     cocos2d::Configuration::getInstance()->setValue("host", cocos2d::Value("127.0.0.1"));

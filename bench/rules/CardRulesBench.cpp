@@ -212,5 +212,3 @@ BENCHMARK(BM_classifyPlay_recognised)->Apply(sizes);
 BENCHMARK(BM_isPlayAllowed_random)->Apply(sizesAndOrder);
 BENCHMARK(BM_isPlayAllowed_recognised)->Apply(sizesAndOrder);
 BENCHMARK(BM_restoreOnly)->Apply(sizes);
-
-BENCHMARK_MAIN();

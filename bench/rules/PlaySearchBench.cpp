@@ -105,5 +105,3 @@ void everyLastPlay(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_findCandidatePlays_dealt)->Apply(everyLastPlay);
 BENCHMARK(BM_findCandidatePlays_heavy)->Apply(everyLastPlay);
-
-BENCHMARK_MAIN();

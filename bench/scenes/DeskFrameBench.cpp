@@ -13,11 +13,11 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/SpriteFrames.h"
 #include "cocos2d.h"
 #include "net/MessageQueue.h"
+#include "options/OptionValues.h"
 #include "protocol/Message.h"
 #include "scenes/DeskScene.h"
 
@@ -173,18 +173,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> rest;
-    if (!parseCommandLine(argc, argv, rest)) {
-        return commandLineExitStatus();
-    }
     bool full = true;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "--mode" && i + 1 < rest.size()) {
-            full = rest[++i] != "idle";
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", rest[i].c_str());
-            return 2;
-        }
+    addCommandLineOption(cmdline::valued(
+        "--mode", "MODE", "full: every frame drawn again; idle: only the countdown moves (full)",
+        [&full](const std::string& v) {
+            full = v == "full";
+            return full || v == "idle";
+        }));
+    if (!parseCommandLine(argc, argv)) {
+        return commandLineExitStatus();
     }
     BenchApp app(full);
     const int status = Application::getInstance()->run();

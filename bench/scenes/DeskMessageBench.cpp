@@ -96,5 +96,3 @@ void BM_GameMessage16Cards(benchmark::State& state) {
 BENCHMARK(BM_GameMessage16Cards)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

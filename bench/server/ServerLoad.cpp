@@ -2,9 +2,7 @@
 // the bots play for a while and prints the concurrent players, the message rates, the time from a
 // move request to its broadcast (median and 99th percentile) and the server's CPU and peak RSS.
 //
-// usage: bench_server_load [--players N] [--bot-processes K] [--seconds S] [--warmup S]
-//                          [--bot-move-time MIN,MAX] [--sample-every S] [--shards N]
-//                          [--bot-desks N]
+// Options: bench_server_load --help.
 // Move times are counted after the warm-up, when every player is seated and playing. With
 // --sample-every (a soak), the server's resident set, open descriptors and CPU are printed at that
 // interval, and at the end the growth of the resident set after the first five minutes.
@@ -40,6 +38,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "options/OptionValues.h"
 
 namespace {
 
@@ -222,27 +222,39 @@ int main(int argc, char** argv) {
     double warmupSeconds = 10;
     double sampleEvery = 0;
     std::string moveTime = "0.5,1.5";
-    int shards = 0;  // 0: one server alone, without Redis
+    double fastestMove = 0.5;  // the shorter of the move times
+    int shards = 0;            // 0: one server alone, without Redis
     int botDesks = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--players")
-            players = std::atoi(argv[i + 1]);
-        else if (flag == "--bot-processes")
-            processes = std::max(1, std::atoi(argv[i + 1]));
-        else if (flag == "--seconds")
-            seconds = std::atof(argv[i + 1]);
-        else if (flag == "--warmup")
-            warmupSeconds = std::atof(argv[i + 1]);
-        else if (flag == "--bot-move-time")
-            moveTime = argv[i + 1];
-        else if (flag == "--sample-every")
-            sampleEvery = std::atof(argv[i + 1]);
-        else if (flag == "--shards")
-            shards = std::max(0, std::atoi(argv[i + 1]));
-        else if (flag == "--bot-desks")
-            botDesks = std::max(0, std::atoi(argv[i + 1]));
-    }
+    cmdline::OptionTable table;
+    const cmdline::Option options[] = {
+        cmdline::count("--players", "N", "players the bots run (10000)", 1, 1000000, players),
+        cmdline::count("--bot-processes", "K", "bot processes they are shared among, at least (2)", 1, 1000,
+                       processes),
+        cmdline::number("--seconds", "S", "seconds counted after the warm-up (60)", 0, 1e6, seconds),
+        cmdline::number("--warmup", "S", "seconds before the count starts (10)", 0, 1e6, warmupSeconds),
+        cmdline::valued("--bot-move-time", "MIN,MAX", "seconds a bot takes per move (0.5,1.5)",
+                        [&moveTime, &fastestMove](const std::string& v) {
+                            double slowest = 0;
+                            moveTime = v;
+                            return cmdline::readRange(v, 0, 1e6, fastestMove, slowest);
+                        }),
+        cmdline::number("--sample-every", "S",
+                        "a soak: print the server's memory, descriptors and CPU every S seconds\n(0: off)", 0,
+                        1e6, sampleEvery),
+        cmdline::count("--shards", "N", "N servers on one port sharing a Redis of their own (0: one server)",
+                       0, 64, shards),
+        cmdline::count("--bot-desks", "N", "N more players, each at a desk of the server's own bots (0)", 0,
+                       100000, botDesks),
+    };
+    for (const cmdline::Option& option : options)
+        table.add(option);
+    table.addHelpLine("");
+    table.addHelpLine("Runs cardhall-server and cardhall-bot on loopback (CARDHALL_SERVER and CARDHALL_BOT");
+    table.addHelpLine(
+        "name other copies) and prints the players, message rates, move times, CPU and memory.");
+    int status = 0;
+    if (!table.parseOrExit(argc, argv, status))
+        return status;
     const int servers = std::max(1, shards);
     // What the descriptor limit allows: the server holds one per player and a few of its own (the
     // listening socket, the event loop's, the standard streams, a spare); so does each bot process.
@@ -269,8 +281,7 @@ int main(int argc, char** argv) {
     const unsigned short port = freePort();
     // The bots all come from one address, and a bot sends at most one move per move time (and a
     // ready after each hand), so the cap per address is lifted and the rate set to what they need.
-    const double fastestMove = std::max(1e-3, std::atof(moveTime.c_str()));
-    const int requestRate = std::max(20, static_cast<int>(std::ceil(2.0 / fastestMove)));
+    const int requestRate = std::max(20, static_cast<int>(std::ceil(2.0 / std::max(1e-3, fastestMove))));
     // Shards share the port and the online count, through a Redis of the benchmark's own.
     pid_t redis = -1;
     unsigned short redisPort = 0;

@@ -109,13 +109,8 @@ int main(int argc, char** argv) {
              g_boxFromThread = true;
              return std::string();
          }});
-    std::vector<std::string> rest;
-    if (!parseCommandLine(argc, argv, rest))
+    if (!parseCommandLine(argc, argv))
         return commandLineExitStatus();
-    if (!rest.empty()) {
-        std::fprintf(stderr, "engine-demo: unknown option %s (try --help)\n", rest[0].c_str());
-        return 2;
-    }
     DemoApp app;
     return Application::getInstance()->run();
 }

@@ -177,6 +177,16 @@ cmdline::OptionTable& optionTable() {
     return table;
 }
 
+// The table over args (args[0] is the program's name); what the program is to do about --help,
+// --version or a bad option is kept in runOptions().
+bool parseArguments(const std::vector<std::string>& args, std::vector<std::string>* unknownArgs) {
+    int status = 0;
+    if (optionTable().parseOrExit(args, status, unknownArgs))
+        return true;
+    (status == 0 ? runOptions().help : runOptions().error) = true;
+    return false;
+}
+
 }  // namespace
 
 void addHelpLine(const std::string& line) {
@@ -196,36 +206,19 @@ std::string helpText(const std::string& programName) {
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, std::vector<std::string>& unknownArgs) {
-    RunOptions& o = runOptions();
-    const std::string program = !args.empty() && !args[0].empty() ? args[0] : "program";
-    const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
-    std::string error;
-    switch (optionTable().parse(rest, error, &unknownArgs)) {
-        case cmdline::Outcome::Run:
-            return true;
-        case cmdline::Outcome::Help:
-            std::fputs(helpText(program).c_str(), stdout);
-            std::fflush(stdout);
-            o.help = true;
-            return false;
-        case cmdline::Outcome::Version:
-            std::printf("%s\n", optionTable().version().c_str());
-            std::fflush(stdout);
-            o.help = true;
-            return false;
-        case cmdline::Outcome::Error:
-            break;
-    }
-    std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), error.c_str());
-    o.error = true;
-    return false;
+    return parseArguments(args, &unknownArgs);
+}
+
+bool parseCommandLine(const std::vector<std::string>& args) {
+    return parseArguments(args, nullptr);
+}
+
+bool parseCommandLine(int argc, char** argv) {
+    return parseCommandLine(std::vector<std::string>(argv, argv + argc));
 }
 
 bool parseCommandLine(int argc, char** argv, std::vector<std::string>& unknownArgs) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i] ? argv[i] : "");
-    return parseCommandLine(args, unknownArgs);
+    return parseCommandLine(std::vector<std::string>(argv, argv + argc), unknownArgs);
 }
 
 bool parseWindowScale(const std::string& text, float& scale) {

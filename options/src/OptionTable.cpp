@@ -29,6 +29,20 @@ void OptionTable::add(Option option) {
     options_.push_back(std::move(option));
 }
 
+void OptionTable::addPassThrough(std::string prefix, std::string help,
+                                 std::function<std::string(const std::string&)> take) {
+    passThrough_.push_back({std::move(prefix), "", std::move(help), std::move(take)});
+}
+
+void OptionTable::setOperands(std::string usage, std::function<std::string(const std::string&)> take) {
+    operandsUsage_ = std::move(usage);
+    takeOperand_ = std::move(take);
+}
+
+void OptionTable::addFinalCheck(std::function<std::string()> check) {
+    finalChecks_.push_back(std::move(check));
+}
+
 void OptionTable::addHelpLine(const std::string& line) {
     helpLines_.push_back(line);
 }
@@ -45,18 +59,31 @@ const Option* OptionTable::find(const std::string& name) const {
     return nullptr;
 }
 
+const Option* OptionTable::findPassThrough(const std::string& argument) const {
+    for (const Option& o : passThrough_) {
+        if (argument.rfind(o.name, 0) == 0)
+            return &o;
+    }
+    return nullptr;
+}
+
 std::string OptionTable::helpText(const std::string& programName) const {
     const std::size_t column = 21;
-    std::string t = "Usage: " + programName + " [options]\n\nOptions:\n";
+    std::string t = "Usage: " + programName + " [options]" +
+                    (operandsUsage_.empty() ? "" : " " + operandsUsage_) + "\n\nOptions:\n";
     std::vector<const Option*> listed;
     for (const Option& o : options_)
+        listed.push_back(&o);
+    for (const Option& o : passThrough_)
         listed.push_back(&o);
     listed.push_back(&kHelp);
     if (!version_.empty())
         listed.push_back(&kVersion);
     for (const Option* entry : listed) {
         const Option& o = *entry;
-        std::string head = "  " + o.name + (o.valueName.empty() ? "" : " " + o.valueName);
+        const bool prefix = &o >= passThrough_.data() && &o < passThrough_.data() + passThrough_.size();
+        std::string head =
+            "  " + o.name + (prefix ? "..." : "") + (o.valueName.empty() ? "" : " " + o.valueName);
         head.resize(std::max(head.size() + 1, column), ' ');
         std::size_t start = 0;
         for (bool first = true;; first = false) {
@@ -87,12 +114,18 @@ Outcome OptionTable::parse(const std::vector<std::string>& args, std::string& er
         }
         const Option* option = find(name);
         if (!option) {
-            if (unknown) {
+            if (const Option* library = findPassThrough(a)) {
+                error = library->apply(a);
+            } else if (takeOperand_ && (a.empty() || a[0] != '-' || a == "-")) {
+                error = takeOperand_(a);
+            } else if (unknown) {
                 unknown->push_back(a);
-                continue;
+            } else {
+                error = "unknown option " + a;
             }
-            error = "unknown option " + a;
-            return Outcome::Error;
+            if (!error.empty())
+                return Outcome::Error;
+            continue;
         }
         if (option == &kHelp)
             return Outcome::Help;
@@ -114,17 +147,28 @@ Outcome OptionTable::parse(const std::vector<std::string>& args, std::string& er
         if (!error.empty())
             return Outcome::Error;
     }
+    for (const auto& check : finalChecks_) {
+        error = check();
+        if (!error.empty())
+            return Outcome::Error;
+    }
     return Outcome::Run;
 }
 
 bool OptionTable::parseOrExit(int argc, const char* const* argv, int& status) const {
-    const std::string program = argc > 0 && argv[0] ? argv[0] : "program";
-    const std::string shortName = program.substr(program.find_last_of("/\\") + 1);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < argc; ++i)
         args.push_back(argv[i] ? argv[i] : "");
+    return parseOrExit(args, status);
+}
+
+bool OptionTable::parseOrExit(const std::vector<std::string>& argv, int& status,
+                              std::vector<std::string>* unknown) const {
+    const std::string program = !argv.empty() && !argv[0].empty() ? argv[0] : "program";
+    const std::string shortName = program.substr(program.find_last_of("/\\") + 1);
+    const std::vector<std::string> args(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
     std::string error;
-    switch (parse(args, error)) {
+    switch (parse(args, error, unknown)) {
         case Outcome::Run:
             return true;
         case Outcome::Help:

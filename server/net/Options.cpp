@@ -1,48 +1,30 @@
 #include "net/Options.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
+#include "options/OptionValues.h"
 #include "options/ProgramVersion.h"
 
 namespace hallserver {
 
 namespace {
 
-bool toDouble(const std::string& text, double& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno || *end || !std::isfinite(value) || value < 0)
-        return false;
-    out = value;
-    return true;
-}
-
-bool toUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (errno || *end || value > max)
-        return false;
-    out = value;
-    return true;
-}
+using cmdline::flag;
+using cmdline::readCount;
+using cmdline::valued;
 
 Micros toMicros(double seconds) {
     return static_cast<Micros>(std::llround(seconds * 1e6));
 }
 
+// A non-negative number of seconds, without an upper bound of its own.
+bool toDouble(const std::string& text, double& out) {
+    return cmdline::readNumber(text, 0, HUGE_VAL, out);
+}
+
 bool toMoveTimes(const std::string& text, Micros& low, Micros& high) {
-    const auto comma = text.find(',');
     double a = 0, b = 0;
-    if (comma == std::string::npos || !toDouble(text.substr(0, comma), a) ||
-        !toDouble(text.substr(comma + 1), b) || b < a)
+    if (!cmdline::readRange(text, 0, HUGE_VAL, a, b))
         return false;
     low = toMicros(a);
     high = toMicros(b);
@@ -51,38 +33,10 @@ bool toMoveTimes(const std::string& text, Micros& low, Micros& high) {
 
 bool seconds(const std::string& value, Micros& target, bool zeroAllowed) {
     double number = 0;
-    if (!toDouble(value, number) || (!zeroAllowed && number <= 0) || number > 1e6)
+    if (!cmdline::readNumber(value, 0, 1e6, number) || (!zeroAllowed && number <= 0))
         return false;
     target = toMicros(number);
     return true;
-}
-
-template <typename T>
-bool count(const std::string& value, unsigned long long low, unsigned long long high, T& target) {
-    unsigned long long number = 0;
-    if (!toUnsigned(value, high, number) || number < low)
-        return false;
-    target = static_cast<T>(number);
-    return true;
-}
-
-// An option that takes a value, and the check that reads it: the message for a value it refuses
-// names the option and the value.
-cmdline::Option valued(const char* name, const char* valueName, const char* help,
-                       std::function<bool(const std::string&)> take) {
-    const std::string flag = name;
-    return {flag, valueName, help, [flag, take](const std::string& value) -> std::string {
-                if (value.empty())
-                    return flag + " needs a value";
-                return take(value) ? "" : "bad value for " + flag + ": '" + value + "'";
-            }};
-}
-
-cmdline::Option flag(const char* name, const char* help, bool& target) {
-    return {name, "", help, [&target](const std::string&) -> std::string {
-                target = true;
-                return "";
-            }};
 }
 
 // Runs a table over the arguments; --help and --version are reported through the two flags.
@@ -114,7 +68,7 @@ bool splitAddressPort(const std::string& text, std::string& address, unsigned sh
         address = address.substr(1, address.size() - 2);
     else if (address.find(':') != std::string::npos)
         return false;  // an IPv6 address without brackets: where its port starts is not clear
-    return !address.empty() && count(text.substr(colon + 1), 0, 65535, port);
+    return !address.empty() && readCount(text.substr(colon + 1), 0, 65535, port);
 }
 
 cmdline::OptionTable serverOptionTable(ServerOptions& o) {
@@ -126,7 +80,7 @@ cmdline::OptionTable serverOptionTable(ServerOptions& o) {
                    return true;
                }),
         valued("--port", "N", "TCP port, 0 for any free one (9999)",
-               [&o](const std::string& v) { return count(v, 0, 65535, o.net.port); }),
+               [&o](const std::string& v) { return readCount(v, 0, 65535, o.net.port); }),
         flag("--bots", "fill empty seats next to a human with bots", o.game.bots),
         valued("--bot-delay", "SECONDS", "the bots sit down this long after everyone at a desk is ready (3)",
                [&o](const std::string& v) { return seconds(v, o.game.botDelay, true); }),
@@ -138,7 +92,7 @@ cmdline::OptionTable serverOptionTable(ServerOptions& o) {
                [&o](const std::string& v) {
                    o.seeded = true;
                    o.game.secureDeals = false;
-                   return count(v, 0, UINT64_MAX, o.game.seed);
+                   return readCount(v, 0, UINT64_MAX, o.game.seed);
                }),
         valued("--turn-timeout", "SECONDS", "act for a seat that has not moved in time (35)",
                [&o](const std::string& v) { return seconds(v, o.game.turnTimeout, true); }),
@@ -152,17 +106,17 @@ cmdline::OptionTable serverOptionTable(ServerOptions& o) {
                "close a connection not seated at a desk that sends nothing (60)",
                [&o](const std::string& v) { return seconds(v, o.net.hallIdleTimeout, false); }),
         valued("--max-connections", "N", "refuse connections beyond N (20000)",
-               [&o](const std::string& v) { return count(v, 1, 1000000, o.net.maxConnections); }),
+               [&o](const std::string& v) { return readCount(v, 1, 1000000, o.net.maxConnections); }),
         valued("--max-per-address", "N",
                "refuse connections beyond N from one address, 0 for no limit; loopback\n"
                "addresses are not counted (32)",
-               [&o](const std::string& v) { return count(v, 0, 1000000, o.net.maxPerAddress); }),
+               [&o](const std::string& v) { return readCount(v, 0, 1000000, o.net.maxPerAddress); }),
         valued("--max-request-rate", "N",
                "close a connection sending more than N requests a second, bursts of\n"
                "up to 2N allowed, 0 for no limit (20)",
-               [&o](const std::string& v) { return count(v, 0, 1000000, o.net.maxRequestRate); }),
+               [&o](const std::string& v) { return readCount(v, 0, 1000000, o.net.maxRequestRate); }),
         valued("--max-output-queue", "N", "drop a client with more than N bytes unsent (262144)",
-               [&o](const std::string& v) { return count(v, 1024, 1ull << 30, o.net.maxOutputBytes); }),
+               [&o](const std::string& v) { return readCount(v, 1024, 1ull << 30, o.net.maxOutputBytes); }),
         flag("--reuse-port", "share the port with other server processes (shards) of one hall",
              o.net.reusePort),
         valued("--redis", "HOST:PORT", "share the hall's online count with the other shards through Redis",
@@ -195,14 +149,14 @@ cmdline::OptionTable botOptionTable(BotOptions& o) {
     cmdline::OptionTable table(cmdline::versionLine("cardhall-bot"));
     const cmdline::Option options[] = {
         valued("--count", "N", "number of players to run (4)",
-               [&o](const std::string& v) { return count(v, 1, 100000, o.count); }),
+               [&o](const std::string& v) { return readCount(v, 1, 100000, o.count); }),
         valued("--host", "ADDRESS", "server address (127.0.0.1)",
                [&o](const std::string& v) {
                    o.host = v;
                    return true;
                }),
         valued("--port", "N", "server port (9999)",
-               [&o](const std::string& v) { return count(v, 1, 65535, o.port); }),
+               [&o](const std::string& v) { return readCount(v, 1, 65535, o.port); }),
         valued("--from", "ADDRESS", "local address to connect from (the system's choice)",
                [&o](const std::string& v) {
                    o.from = v;
@@ -223,7 +177,7 @@ cmdline::OptionTable botOptionTable(BotOptions& o) {
                    return true;
                }),
         valued("--seed", "N", "seed of the players' timing (1)",
-               [&o](const std::string& v) { return count(v, 0, UINT64_MAX, o.seed); }),
+               [&o](const std::string& v) { return readCount(v, 0, UINT64_MAX, o.seed); }),
         valued("--log-level", "LEVEL", "error, warn, info, debug or off (warn)",
                [&o](const std::string& v) { return parseLogLevel(v, o.logLevel); }),
     };

@@ -108,13 +108,8 @@ void addProgramOptions() {
 
 int runProgram(const std::vector<std::string>& args) {
     addProgramOptions();
-    std::vector<std::string> rest;
-    if (!cocos2d::parseCommandLine(args, rest)) {
+    if (!cocos2d::parseCommandLine(args)) {
         return cocos2d::commandLineExitStatus();
-    }
-    if (!rest.empty()) {
-        std::fprintf(stderr, "cardhall: unknown option %s (see --help)\n", rest.front().c_str());
-        return 2;
     }
     if (s_trace) {
         // Headless, the engine writes every box to standard error itself.

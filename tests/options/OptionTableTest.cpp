@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "options/OptionTable.h"
+#include "options/OptionValues.h"
 #include "options/ProgramVersion.h"
 
 using cmdline::Outcome;
@@ -85,6 +86,130 @@ TEST(OptionTable, HelpListsTheOptionsInOrderThenHelpAndVersion) {
     std::string error;
     EXPECT_EQ(bare.helpText("p").find("--version"), std::string::npos);
     EXPECT_EQ(bare.parse({"--version"}, error), Outcome::Error);
+}
+
+// A program that hands --benchmark_* to a library, takes "OUT [FROM]" and needs OUT.
+TEST(OptionTable, PassesAPrefixThroughTakesOperandsAndChecksWhatIsNeeded) {
+    const struct {
+        std::vector<std::string> args;
+        Outcome outcome;
+        std::vector<std::string> seen;
+        const char* error;
+    } cases[] = {
+        {{"out"}, Outcome::Run, {"operand out"}, ""},
+        {{"--benchmark_filter=BM_x", "out", "--quiet", "from"},
+         Outcome::Run,
+         {"library --benchmark_filter=BM_x", "operand out", "quiet", "operand from"},
+         ""},
+        {{"-", "out"}, Outcome::Run, {"operand -", "operand out"}, ""},
+        {{"--benchmark_bad", "out"}, Outcome::Error, {}, "the library refuses --benchmark_bad"},
+        {{"--benchmarks", "out"}, Outcome::Error, {}, "unknown option --benchmarks"},
+        {{"out", "-x"}, Outcome::Error, {"operand out"}, "unknown option -x"},
+        {{"a", "b", "c"},
+         Outcome::Error,
+         {"operand a", "operand b"},
+         "one folder to write to, and one to read from"},
+        {{}, Outcome::Error, {}, "which folder to write to?"},
+        {{"--quiet"}, Outcome::Error, {"quiet"}, "which folder to write to?"},
+        {{"--help"}, Outcome::Help, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Recorder r;
+        std::size_t operands = 0;
+        r.table.addPassThrough("--benchmark_", "the library's own",
+                               [&r](const std::string& a) -> std::string {
+                                   if (a == "--benchmark_bad")
+                                       return "the library refuses " + a;
+                                   r.seen.push_back("library " + a);
+                                   return "";
+                               });
+        r.table.setOperands("OUT [FROM]", [&](const std::string& a) -> std::string {
+            if (++operands > 2)
+                return "one folder to write to, and one to read from";
+            r.seen.push_back("operand " + a);
+            return "";
+        });
+        r.table.addFinalCheck(
+            [&operands]() -> std::string { return operands ? "" : "which folder to write to?"; });
+        std::string error;
+        EXPECT_EQ(r.table.parse(c.args, error), c.outcome);
+        EXPECT_EQ(r.seen, c.seen);
+        EXPECT_EQ(error, c.error);
+    }
+    Recorder r;
+    r.table.addPassThrough("--benchmark_", "the library's own", nullptr);
+    r.table.setOperands("OUT [FROM]", nullptr);
+    const std::string help = r.table.helpText("prog");
+    EXPECT_EQ(help.rfind("Usage: prog [options] OUT [FROM]\n", 0), 0u) << help;
+    EXPECT_LT(help.find("  --quiet "), help.find("  --benchmark_...     the library's own\n")) << help;
+    EXPECT_LT(help.find("  --benchmark_..."), help.find("  --help ")) << help;
+}
+
+TEST(OptionValues, CountsNumbersAndRangesAreReadWhole) {
+    const struct {
+        const char* text;
+        bool count;   // readCount(text, 1, 100)
+        bool number;  // readNumber(text, 0, 10)
+    } cases[] = {
+        {"1", true, true},     {"100", true, false},
+        {"0", false, true},    {"101", false, false},
+        {"0.5", false, true},  {"1e1", false, true},
+        {"", false, false},    {" 5", false, false},
+        {"5 ", false, false},  {"+5", false, true},
+        {"-1", false, false},  {"0x10", false, false},
+        {"inf", false, false}, {"nan", false, false},
+        {"5x", false, false},  {"99999999999999999999999", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        unsigned long long n = 7;
+        double x = 7;
+        EXPECT_EQ(cmdline::readCount(c.text, 1, 100, n), c.count);
+        EXPECT_EQ(cmdline::readNumber(c.text, 0, 10, x), c.number);
+        if (!c.count) {
+            EXPECT_EQ(n, 7u) << "a refused value leaves the target alone";
+        }
+    }
+    double a = 0, b = 0;
+    EXPECT_TRUE(cmdline::readRange("0.5,1.5", 0, 10, a, b));
+    EXPECT_EQ(a, 0.5);
+    EXPECT_EQ(b, 1.5);
+    for (const char* bad : {"1.5,0.5", "1", "1,", ",1", "1,2,3", "1,20"})
+        EXPECT_FALSE(cmdline::readRange(bad, 0, 10, a, b)) << bad;
+}
+
+TEST(OptionValues, OptionsByKindNameTheOptionAndTheValueTheyRefuse) {
+    int players = 0;
+    double seconds = 0;
+    std::string out;
+    bool window = false;
+    cmdline::OptionTable table;
+    table.add(cmdline::count("--players", "N", "players", 1, 1000, players));
+    table.add(cmdline::number("--seconds", "S", "seconds", 0, 60, seconds));
+    table.add(cmdline::text("--out", "DIR", "folder", out));
+    table.add(cmdline::flag("--window", "a window", window));
+    std::string error;
+    EXPECT_EQ(table.parse({"--players", "40", "--seconds=2.5", "--out", "a b", "--window"}, error),
+              Outcome::Run);
+    EXPECT_EQ(players, 40);
+    EXPECT_EQ(seconds, 2.5);
+    EXPECT_EQ(out, "a b");
+    EXPECT_TRUE(window);
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } refused[] = {
+        {{"--players", "0"}, "bad value for --players: '0'"},
+        {{"--players", "many"}, "bad value for --players: 'many'"},
+        {{"--seconds", "61"}, "bad value for --seconds: '61'"},
+        {{"--out="}, "--out needs a value"},
+        {{"--window=1"}, "--window takes no value"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(table.parse(c.args, error), Outcome::Error);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(OptionTable, VersionLineNamesTheProgramItsVersionAndTheProtocol) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScriptedServer.h"
 #include "app/SpriteFrames.h"
@@ -30,6 +31,7 @@
 #include "cocos2d.h"
 #include "engine_testing.h"
 #include "net/MessageQueue.h"
+#include "options/OptionValues.h"
 #include "scenes/DeskScene.h"
 #include "scenes/HallScene.h"
 
@@ -165,31 +167,31 @@ int againstServer(unsigned short port, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int first = 1;
     unsigned short serverPort = 0;
     float scale = 1.0f;
-    if (argc > first + 1 && std::string(argv[first]) == "--scale") {
-        if (!parseWindowScale(argv[first + 1], scale)) {
-            std::fprintf(stderr, "--scale needs 1 to 3 in steps of 0.25\n");
-            return 2;
-        }
-        if (scale != 1.0f) {
-            char text[32];
-            std::snprintf(text, sizeof text, "-scale%g", scale);
-            g_nameSuffix = text;
-        }
-        first += 2;
+    std::vector<std::string> folders;  // OUTPUT_DIR [ASSETS_DIR]
+    cmdline::OptionTable table;
+    table.add(cmdline::valued("--scale", "F", "draw at F times the design size, 1 to 3 in steps of 0.25 (1)",
+                              [&scale](const std::string& v) { return parseWindowScale(v, scale); }));
+    table.add(cmdline::count("--server", "PORT",
+                             "play against the game server on 127.0.0.1:PORT (off: scripted)", 1, 65535,
+                             serverPort));
+    table.setOperands("OUTPUT_DIR [ASSETS_DIR]", [&folders](const std::string& folder) -> std::string {
+        folders.push_back(folder);
+        return folders.size() > 2 ? "one output folder and one assets folder at most, not " + folder : "";
+    });
+    table.addFinalCheck(
+        [&folders]() -> std::string { return folders.empty() ? "OUTPUT_DIR is missing" : ""; });
+    int status = 0;
+    if (!table.parseOrExit(argc, argv, status))
+        return status;
+    if (scale != 1.0f) {
+        char text[32];
+        std::snprintf(text, sizeof text, "-scale%g", scale);
+        g_nameSuffix = text;
     }
-    if (argc > first + 1 && std::string(argv[first]) == "--server") {
-        serverPort = static_cast<unsigned short>(std::atoi(argv[first + 1]));
-        first += 2;
-    }
-    if (argc <= first) {
-        std::fprintf(stderr, "usage: %s [--scale F] [--server PORT] OUTPUT_DIR [ASSETS_DIR]\n", argv[0]);
-        return 2;
-    }
-    const std::string out = argv[first];
-    const std::string assets = argc > first + 1 ? argv[first + 1] : CARDHALL_TEST_ASSETS;
+    const std::string out = folders[0];
+    const std::string assets = folders.size() > 1 ? folders[1] : CARDHALL_TEST_ASSETS;
     // Boxes are recorded (closed at once) until the last screenshot, which shows one.
     auto boxes = std::make_unique<cct::MessageBoxRecorder>();
     if (!cct::startHeadless(assets, scale)) {

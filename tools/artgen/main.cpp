@@ -2,69 +2,53 @@
 //
 //   artgen --out DIR [--sans F] [--sans-bold F] [--cjk F]   draw all images into DIR, and the same
 //                                                           at twice the resolution into DIR/hd
-//   artgen --sheets ASSETS OUTDIR                           contact sheets, a desk mock-up and the
+//   artgen --sheets OUTDIR --assets ASSETS                  contact sheets, a desk mock-up and the
 //                                                           guide's pictures of the plays
 //   artgen --check ASSETS                                   check sizes and frames of both sets
 //   artgen --icons DIR [font options]                       DIR/cardhall-N.png at the icon sizes
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "artgen.h"
-
-namespace {
-
-int usage() {
-    std::fprintf(stderr,
-                 "usage: artgen --out DIR [--sans FONT] [--sans-bold FONT] [--cjk FONT]\n"
-                 "       artgen --sheets ASSETS_DIR OUT_DIR [font options]\n"
-                 "       artgen --check ASSETS_DIR\n"
-                 "       artgen --icons OUT_DIR [font options]\n");
-    return 2;
-}
-
-}  // namespace
+#include "options/OptionValues.h"
 
 int main(int argc, char** argv) {
     std::string out, sheetsFrom, sheetsTo, check, icons;
     std::string sans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
     std::string sansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
     std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    for (int i = 1; i < argc; ++i) {
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc)
-                return false;
-            into = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (!std::strcmp(argv[i], "--out"))
-            ok = value(out);
-        else if (!std::strcmp(argv[i], "--sans"))
-            ok = value(sans);
-        else if (!std::strcmp(argv[i], "--sans-bold"))
-            ok = value(sansBold);
-        else if (!std::strcmp(argv[i], "--cjk"))
-            ok = value(cjk);
-        else if (!std::strcmp(argv[i], "--sheets"))
-            ok = value(sheetsFrom) && value(sheetsTo);
-        else if (!std::strcmp(argv[i], "--check"))
-            ok = value(check);
-        else if (!std::strcmp(argv[i], "--icons"))
-            ok = value(icons);
-        else
-            ok = false;
-        if (!ok)
-            return usage();
-    }
+    cmdline::OptionTable table;
+    const cmdline::Option options[] = {
+        cmdline::text("--out", "DIR", "draw every image into DIR, and at twice the resolution into DIR/hd",
+                      out),
+        cmdline::text("--icons", "DIR", "draw the program's icon as DIR/cardhall-N.png at the icon sizes",
+                      icons),
+        cmdline::text("--sheets", "DIR",
+                      "compose the contact sheets, a desk mock-up and the guide's pictures\n"
+                      "of the plays into DIR, from the images in the --assets folder",
+                      sheetsTo),
+        cmdline::text("--assets", "DIR", "the drawn images that --sheets composes", sheetsFrom),
+        cmdline::text("--check", "DIR", "check the sizes and frames of the images in DIR and DIR/hd", check),
+        cmdline::text("--sans", "FONT", "the Latin font (Liberation Sans)", sans),
+        cmdline::text("--sans-bold", "FONT", "its bold face (Liberation Sans Bold)", sansBold),
+        cmdline::text("--cjk", "FONT", "the Chinese font (WenQuanYi Micro Hei)", cjk),
+    };
+    for (const cmdline::Option& option : options)
+        table.add(option);
+    table.addFinalCheck([&]() -> std::string {
+        if (out.empty() && icons.empty() && sheetsTo.empty() && check.empty())
+            return "nothing to do: give --out, --icons, --sheets or --check";
+        return !sheetsTo.empty() && sheetsFrom.empty() ? "--sheets needs --assets" : "";
+    });
+    int status = 0;
+    if (!table.parseOrExit(argc, argv, status))
+        return status;
     if (!check.empty()) {
         const int faults = artgen::checkImages(check) + artgen::checkImages(check + "/hd", 2, check);
         return faults == 0 ? 0 : 1;
     }
-    if (out.empty() && sheetsTo.empty() && icons.empty())
-        return usage();
 
     artgen::loadFonts(sans, sansBold, cjk);
     if (!out.empty()) {

@@ -77,6 +77,10 @@ std::string helpText(const std::string& programName);
 // standard error, status 2); see commandLineExitStatus().
 bool parseCommandLine(const std::vector<std::string>& args, std::vector<std::string>& unknownArgs);
 bool parseCommandLine(int argc, char** argv, std::vector<std::string>& unknownArgs);
+// The same for a program that takes nothing beyond the table: any other argument is refused as an
+// unknown option (status 2).
+bool parseCommandLine(const std::vector<std::string>& args);
+bool parseCommandLine(int argc, char** argv);
 int commandLineExitStatus();
 
 // Reads a window scale: 1 to 3 in steps of 0.25, written as a decimal number ("2", "1.5", "2.75").
