@@ -12,16 +12,14 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> passed{argc > 0 ? argv[0] : "benchmark"};
-    cmdline::OptionTable table;
-    table.addPassThrough("--benchmark_", "Google Benchmark's options, each as --benchmark_NAME=VALUE (below)",
-                         [&passed](const std::string& argument) {
-                             passed.push_back(argument);
-                             return std::string();
-                         });
-    table.addPassThrough("--v=", "Google Benchmark's verbosity, --v=N", [&passed](const std::string& argument) {
+    const auto handOn = [&passed](const std::string& argument) {
         passed.push_back(argument);
         return std::string();
-    });
+    };
+    cmdline::OptionTable table;
+    table.addPassThrough("--benchmark_", "Google Benchmark's options, each as --benchmark_NAME=VALUE (below)",
+                         handOn);
+    table.addPassThrough("--v=", "Google Benchmark's verbosity, --v=N", handOn);
     int status = 0;
     if (!table.parseOrExit(argc, argv, status)) {
         if (status == 0) {
