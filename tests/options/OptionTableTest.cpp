@@ -26,15 +26,26 @@ struct Recorder {
     }
 };
 
+// A command line, and what the table makes of it: the outcome, the options applied, the error.
+struct ParseCase {
+    std::vector<std::string> args;
+    Outcome outcome;
+    std::vector<std::string> seen;
+    const char* error;
+};
+
+void expectParse(const Recorder& r, const ParseCase& c) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::string error;
+    EXPECT_EQ(r.table.parse(c.args, error), c.outcome);
+    EXPECT_EQ(r.seen, c.seen);
+    EXPECT_EQ(error, c.error);
+}
+
 }  // namespace
 
 TEST(OptionTable, ReadsBothValueFormsFlagsAndStopsAtTheFirstProblem) {
-    const struct {
-        std::vector<std::string> args;
-        Outcome outcome;
-        std::vector<std::string> seen;
-        const char* error;
-    } cases[] = {
+    const ParseCase cases[] = {
         {{}, Outcome::Run, {}, ""},
         {{"--port", "80", "--quiet"}, Outcome::Run, {"port 80", "quiet"}, ""},
         {{"--port=81"}, Outcome::Run, {"port 81"}, ""},
@@ -49,14 +60,8 @@ TEST(OptionTable, ReadsBothValueFormsFlagsAndStopsAtTheFirstProblem) {
         {{"-h"}, Outcome::Help, {}, ""},
         {{"--version", "--bogus"}, Outcome::Version, {}, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        Recorder r;
-        std::string error;
-        EXPECT_EQ(r.table.parse(c.args, error), c.outcome);
-        EXPECT_EQ(r.seen, c.seen);
-        EXPECT_EQ(error, c.error);
-    }
+    for (const auto& c : cases)
+        expectParse(Recorder(), c);
 }
 
 TEST(OptionTable, UnknownArgumentsCanBeHandedBackInstead) {
@@ -90,12 +95,7 @@ TEST(OptionTable, HelpListsTheOptionsInOrderThenHelpAndVersion) {
 
 // A program that hands --benchmark_* to a library, takes "OUT [FROM]" and needs OUT.
 TEST(OptionTable, PassesAPrefixThroughTakesOperandsAndChecksWhatIsNeeded) {
-    const struct {
-        std::vector<std::string> args;
-        Outcome outcome;
-        std::vector<std::string> seen;
-        const char* error;
-    } cases[] = {
+    const ParseCase cases[] = {
         {{"out"}, Outcome::Run, {"operand out"}, ""},
         {{"--benchmark_filter=BM_x", "out", "--quiet", "from"},
          Outcome::Run,
@@ -114,7 +114,6 @@ TEST(OptionTable, PassesAPrefixThroughTakesOperandsAndChecksWhatIsNeeded) {
         {{"--help"}, Outcome::Help, {}, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
         Recorder r;
         std::size_t operands = 0;
         r.table.addPassThrough("--benchmark_", "the library's own",
@@ -132,10 +131,7 @@ TEST(OptionTable, PassesAPrefixThroughTakesOperandsAndChecksWhatIsNeeded) {
         });
         r.table.addFinalCheck(
             [&operands]() -> std::string { return operands ? "" : "which folder to write to?"; });
-        std::string error;
-        EXPECT_EQ(r.table.parse(c.args, error), c.outcome);
-        EXPECT_EQ(r.seen, c.seen);
-        EXPECT_EQ(error, c.error);
+        expectParse(r, c);
     }
     Recorder r;
     r.table.addPassThrough("--benchmark_", "the library's own", nullptr);
