@@ -134,13 +134,15 @@ int main(int argc, char** argv) {
             if (ec)
                 return;
             if (signal == SIGTERM && !server.draining()) {
-                LOG_INFO("signal %d: draining, %zu hands in play, at most %.0f s", signal,
-                         server.game().desksInPlay(), options.drainTimeout / 1e6);
                 notifier.send("STOPPING=1\n" + statusLine(server));
                 server.drain(options.drainTimeout, [&] {
                     LOG_INFO("drained: stopping");
                     stopAll();
                 });
+                // Written once the listener is closed: from this line on, newcomers are refused or,
+                // on a shared port, go to the other shards.
+                LOG_INFO("signal %d: draining, %zu hands in play, at most %.0f s; no longer accepting",
+                         signal, server.game().desksInPlay(), options.drainTimeout / 1e6);
                 waitForSignal();
                 return;
             }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Log.h"
@@ -39,6 +40,28 @@ bool isLoopback(const asio::ip::address& address) {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).is_loopback();
     return address.is_loopback();
+}
+
+// On a port shared with SO_REUSEPORT, a listener that closes resets the connections queued in it
+// unless the kernel moves them to another listener of the port, which net.ipv4.tcp_migrate_req
+// turns on (Linux 5.14 and later). Without it a player who connects in the instant a shard drains
+// is reset: worth one line at start-up.
+void warnIfQueuedConnectionsAreReset() {
+    std::FILE* file = std::fopen("/proc/sys/net/ipv4/tcp_migrate_req", "r");
+    int migrate = -1;
+    if (file) {
+        if (std::fscanf(file, "%d", &migrate) != 1)
+            migrate = -1;
+        std::fclose(file);
+    }
+    if (migrate == 0)
+        LOG_WARN(
+            "net.ipv4.tcp_migrate_req is 0: a player connecting in the instant this shard drains is "
+            "reset rather than handed to another shard (set it to 1)");
+    else if (migrate < 0)
+        LOG_WARN(
+            "this kernel cannot hand the connections queued in a draining shard to another: a player "
+            "connecting in that instant is reset");
 }
 
 }  // namespace
@@ -98,6 +121,8 @@ bool TcpServer::start(std::string& error) {
     spareDescriptor_ = openSpareDescriptor();
     LOG_INFO("listening on %s:%u%s", net_.bind.c_str(), static_cast<unsigned>(port_),
              net_.reusePort ? " (port shared with other shards)" : "");
+    if (net_.reusePort)
+        warnIfQueuedConnectionsAreReset();
     accept();
     return true;
 }
@@ -391,6 +416,10 @@ void TcpServer::drain(Micros timeout, std::function<void()> done) {
         return;
     draining_ = true;
     drained_ = std::move(done);
+    // Closed at once rather than after a last round of accepts: as long as it is open, the kernel
+    // keeps giving it a share of the newcomers on a shared port, and closing is the only way out of
+    // the port's group. What is queued in it at the close is reset, or handed to another shard
+    // where the kernel migrates such connections (see warnIfQueuedConnectionsAreReset).
     asio::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.cancel();

@@ -61,7 +61,7 @@ public:
     unsigned short port() const { return port_; }
     // Stops accepting and closes every connection; the event loop then runs out of work.
     void stop();
-    // Stops accepting (the listening socket closes) and lets every hand in play run to its end,
+    // Stops accepting (the listening socket closes at once) and lets every hand in play run to its end,
     // closing each connection once it has no hand; `done` runs when none is left or after `timeout`.
     void drain(Micros timeout, std::function<void()> done);
     bool draining() const { return draining_; }

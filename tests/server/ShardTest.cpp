@@ -10,11 +10,15 @@
 
 #include "Child.h"
 #include "NetClient.h"
-#include "protocol/Requests.h"
+#include "ServerProbes.h"
 
 using hallserver::testing::Child;
+using hallserver::testing::httpGet;
 using hallserver::testing::listeningPort;
+using hallserver::testing::metricsPort;
 using hallserver::testing::NetClient;
+using hallserver::testing::sample;
+using hallserver::testing::seatFour;
 
 namespace {
 
@@ -242,33 +246,7 @@ TEST(ShardPorts, ASecondServerOnAPortNeedsReusePortOnBoth) {
 
 namespace {
 
-// Four players seated at one desk of the server on `port`, their hand dealt.
-std::vector<std::unique_ptr<NetClient>> seatFour(unsigned short port) {
-    std::vector<std::unique_ptr<NetClient>> players;
-    std::vector<int> sites;
-    for (int i = 0; i < 4; ++i) {
-        players.push_back(std::make_unique<NetClient>(port));
-        players.back()->send("{\"opt\":\"add\"}");
-        // Each is ready for the seat the server gave it.
-        const auto seat = players.back()->receiveContaining("\"add\"");
-        const std::string key = "\"site\":\"";
-        const auto at = seat ? seat->find(key) : std::string::npos;
-        sites.push_back(at == std::string::npos ? i : std::atoi(seat->c_str() + at + key.size()));
-    }
-    for (std::size_t i = 0; i < players.size(); ++i)
-        players[i]->send(makeReadyRequest(1, sites[i]));
-    for (auto& player : players)
-        player->receiveContaining("\"start\"");
-    return players;
-}
-
-// The port of a server's metrics responder, from its start-up line (0 when none).
-unsigned short metricsPort(Child& server) {
-    const std::string line = server.lineWith("metrics and health on");
-    const auto colon = line.rfind(':');
-    return colon == std::string::npos ? 0 : static_cast<unsigned short>(std::stoi(line.substr(colon + 1)));
-}
-
+// Whether anything accepts a connection on `port` within the time limit.
 bool accepting(unsigned short port, int withinMs) {
     const auto end = Clock::now() + milliseconds(withinMs);
     do {
@@ -350,4 +328,43 @@ TEST(ShardProxy, NewPlayersGoToTheShardThatIsNotDraining) {
     }
     NetClient direct(shards[1].port);
     EXPECT_EQ(online(direct) - 1, before[1] + 8) << "a newcomer went to the draining shard";
+}
+
+// A rolling restart on one port. The shard stopped first writes its "draining" line once its
+// listener is closed; from then on the kernel gives every newcomer to the other shard, while the
+// first's hand in play runs on to its end.
+TEST(ShardPorts, ADrainingShardsHandPlaysOnWhileNewcomersGoToTheOther) {
+    Child first({CARDHALL_SERVER_BIN, "--port", "0", "--reuse-port", "--metrics", "127.0.0.1:0",
+                 "--turn-timeout", "0.02", "--max-request-rate", "0", "--log-level", "info"});
+    const unsigned short port = listeningPort(first);
+    const unsigned short firstMetrics = metricsPort(first);
+    ASSERT_NE(port, 0);
+    ASSERT_NE(firstMetrics, 0);
+    auto players = seatFour(port);  // the only shard yet: all four sit there
+    // The second shares the port once it says it listens; a connection that succeeds before then
+    // proves nothing, since the first takes it.
+    Child second(
+        {CARDHALL_SERVER_BIN, "--port", std::to_string(port), "--reuse-port", "--log-level", "info"});
+    ASSERT_EQ(listeningPort(second), port);
+    second.drain();
+    kill(first.pid(), SIGTERM);
+    ASSERT_FALSE(first.lineWith("draining").empty());
+    // Nobody is refused or reset: without Redis each shard answers its own count, and the second's
+    // counts every newcomer.
+    std::vector<std::unique_ptr<NetClient>> newcomers;
+    for (int i = 1; i <= 20; ++i) {
+        newcomers.push_back(std::make_unique<NetClient>(port));
+        ASSERT_TRUE(newcomers.back()->connected()) << "newcomer " << i << " was refused";
+        ASSERT_EQ(online(*newcomers.back()), i)
+            << "newcomer " << i << " did not land on the shard still serving";
+    }
+    // All that while the first's hand was in play.
+    EXPECT_EQ(sample(httpGet(firstMetrics, "/metrics").body, "cardhall_desks_in_play"), 1);
+    for (auto& player : players) {
+        EXPECT_TRUE(player->receiveContaining("\"over\"", 60000)) << "the hand runs on to its end";
+        EXPECT_TRUE(player->closedByPeer(3000));
+    }
+    EXPECT_EQ(first.wait(10000), 0);
+    for (auto& newcomer : newcomers)
+        EXPECT_EQ(online(*newcomer), 20) << "the second shard lost a newcomer";
 }
