@@ -49,31 +49,6 @@ std::string defaultShardName() {
 
 }  // namespace
 
-bool parseRedisAddress(const std::string& text, std::string& host, unsigned short& port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size())
-        return false;
-    std::string name = text.substr(0, colon);
-    if (name.front() == '[') {
-        if (name.size() < 3 || name.back() != ']')
-            return false;
-        name = name.substr(1, name.size() - 2);
-    } else if (name.find(':') != std::string::npos) {
-        return false;  // an IPv6 address needs its brackets
-    }
-    unsigned long number = 0;
-    for (std::size_t i = colon + 1; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        number = number * 10 + static_cast<unsigned long>(text[i] - '0');
-    }
-    if (number == 0 || number > 65535)
-        return false;
-    host = name;
-    port = static_cast<unsigned short>(number);
-    return true;
-}
-
 bool isShardName(const std::string& name) {
     if (name.empty() || name.size() > 100)
         return false;

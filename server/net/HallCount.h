@@ -33,8 +33,6 @@ struct HallCountConfig {
     bool enabled() const { return !host.empty(); }
 };
 
-// Reads "HOST:PORT" ("[::1]:6379" for an IPv6 address); false when it is not one.
-bool parseRedisAddress(const std::string& text, std::string& host, unsigned short& port);
 // A shard's name must be printable, without spaces, at most 100 bytes: it is part of a key and of
 // log lines.
 bool isShardName(const std::string& name);

@@ -120,7 +120,10 @@ cmdline::OptionTable serverOptionTable(ServerOptions& o) {
         flag("--reuse-port", "share the port with other server processes (shards) of one hall",
              o.net.reusePort),
         valued("--redis", "HOST:PORT", "share the hall's online count with the other shards through Redis",
-               [&o](const std::string& v) { return parseRedisAddress(v, o.hall.host, o.hall.port); }),
+               [&o](const std::string& v) {
+                   // Port 0 stands for "any free one" only where the server listens.
+                   return splitAddressPort(v, o.hall.host, o.hall.port) && o.hall.port != 0;
+               }),
         valued("--shard-name", "NAME", "this shard's name in Redis (host name and process id)",
                [&o](const std::string& v) {
                    o.hall.shardName = v;
