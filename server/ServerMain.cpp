@@ -58,12 +58,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     LoopLag lag(io);
+    // Shards of one hall: the online count is the sum of every shard's, kept in Redis.
+    std::unique_ptr<HallCount> hall;
     HttpResponder metrics(io, [&](const std::string& path) {
         HttpAnswer answer;
         if (path == "/metrics") {
             MetricsSnapshot snapshot = server.snapshot();
             snapshot.loopLagSeconds = lag.lastSeconds();
             snapshot.loopLagMaxSeconds = lag.maxSeconds();
+            if (hall) {
+                snapshot.hallShared = true;
+                snapshot.redisConnected = hall->connected();
+                snapshot.hallOnlineRead = hall->lastReadTotal();
+            }
             answer.contentType = "text/plain; version=0.0.4; charset=utf-8";
             answer.body = renderMetrics(snapshot);
         } else if (path == "/health") {
@@ -95,8 +102,6 @@ int main(int argc, char** argv) {
         "hall idle timeout %.3f s",
         options.net.maxConnections, options.net.maxPerAddress, options.net.maxRequestRate,
         options.net.handshakeTimeout / 1e6, options.net.hallIdleTimeout / 1e6);
-    // Shards of one hall: the online count is the sum of every shard's, kept in Redis.
-    std::unique_ptr<HallCount> hall;
     if (options.hall.enabled()) {
         hall = std::make_unique<HallCount>(io, options.hall, [&server] { return server.game().online(); });
         server.game().setOnlineCount([counter = hall.get()](std::size_t own) { return counter->total(own); });

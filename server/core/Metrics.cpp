@@ -88,6 +88,13 @@ std::string renderMetrics(const MetricsSnapshot& s) {
     w.single("cardhall_event_loop_lag_max_seconds", "gauge", "The worst event loop lag of the last minute.",
              s.loopLagMaxSeconds);
     w.single("cardhall_draining", "gauge", "1 while the server drains before stopping.", s.draining ? 1 : 0);
+    if (s.hallShared) {
+        w.single("cardhall_redis_connected", "gauge",
+                 "1 while the link to the Redis of the hall's count is up.", s.redisConnected ? 1 : 0);
+        w.single("cardhall_hall_online", "gauge",
+                 "The hall's online count, every shard's, as last read from Redis.",
+                 static_cast<double>(s.hallOnlineRead));
+    }
     return w.take();
 }
 

@@ -46,6 +46,11 @@ struct MetricsSnapshot {
     double loopLagSeconds = 0;     // how late the last check of the event loop ran
     double loopLagMaxSeconds = 0;  // the worst of the last minute
     bool draining = false;
+    // With a hall shared through Redis only: whether the link is up, and the hall's count as last
+    // read there (kept while Redis is away).
+    bool hallShared = false;
+    bool redisConnected = false;
+    std::size_t hallOnlineRead = 0;
     std::string version;
     std::string protocol;
 };

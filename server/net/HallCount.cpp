@@ -143,6 +143,7 @@ bool HallCount::connect() {
                  static_cast<unsigned>(config_.port));
     everConnected_ = true;
     downLogged_ = false;
+    connected_.store(true, std::memory_order_release);
     return true;
 }
 
@@ -192,11 +193,14 @@ bool HallCount::exchange(bool write) {
         }
     }
     others_.store(sum > written_ ? sum - written_ : 0, std::memory_order_relaxed);
+    lastReadTotal_.store(sum, std::memory_order_relaxed);
     return true;
 }
 
 void HallCount::disconnect(const char* why) {
     others_.store(0, std::memory_order_relaxed);
+    // Released after the sum is cleared: whoever sees the link down answers the shard's own count.
+    connected_.store(false, std::memory_order_release);
     if (!downLogged_) {
         // Once per outage: the retries that follow are silent until Redis answers again.
         LOG_WARN("redis %s:%u: %s; queries answer this shard's own count until it is back",

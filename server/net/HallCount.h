@@ -52,6 +52,10 @@ public:
 
     // The hall's count for a shard that has `own` connections now; `own` while Redis is away.
     std::size_t total(std::size_t own) const { return own + others_.load(std::memory_order_relaxed); }
+    // For the metrics: whether the link to Redis is up, and the sum of every shard's count as last
+    // read there (the last one read while Redis is away).
+    bool connected() const { return connected_.load(std::memory_order_acquire); }
+    std::size_t lastReadTotal() const { return lastReadTotal_.load(std::memory_order_relaxed); }
     const std::string& key() const { return key_; }
 
 private:
@@ -69,6 +73,8 @@ private:
     asio::steady_timer publishTimer_;
     std::atomic<std::size_t> own_{0};
     std::atomic<std::size_t> others_{0};
+    std::atomic<bool> connected_{false};
+    std::atomic<std::size_t> lastReadTotal_{0};
     // The thread's own state below.
     std::thread thread_;
     std::mutex mutex_;

@@ -21,6 +21,7 @@ using hallserver::testing::HttpReply;
 using hallserver::testing::listeningPort;
 using hallserver::testing::metricsPort;
 using hallserver::testing::NetClient;
+using hallserver::testing::promtoolAccepts;
 using hallserver::testing::sample;
 using hallserver::testing::seatFour;
 
@@ -153,12 +154,7 @@ TEST(ServerOperations, MetricsPassPromtoolAndCountTheSeatedHand) {
     EXPECT_GE(sample(reply.body, "cardhall_hands_started_total"), 1);
     EXPECT_NE(reply.body.find("cardhall_closes_total{reason=\"hall_idle\"} 0"), std::string::npos);
     EXPECT_GE(sample(reply.body, "cardhall_event_loop_lag_seconds"), 0);
-    // promtool, as an operator would run it on a scrape.
-    const std::string file = "/tmp/cardhall-metrics." + std::to_string(getpid());
-    std::ofstream(file) << reply.body;
-    EXPECT_EQ(std::system(("promtool check metrics < " + file + " > /dev/null 2>&1").c_str()), 0)
-        << reply.body;
-    std::remove(file.c_str());
+    EXPECT_TRUE(promtoolAccepts(reply.body)) << reply.body;
     EXPECT_EQ(httpGet(metrics, "/health").status, 200);
     EXPECT_EQ(httpGet(metrics, "/health").body, "serving\n");
     EXPECT_EQ(httpGet(metrics, "/nothing").status, 404);

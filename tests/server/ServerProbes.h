@@ -1,5 +1,6 @@
-// What tests ask a running server process besides the game: its metrics and health over HTTP, the
-// metrics port from its start-up line, and a hand dealt at one of its desks.
+// What tests ask a running server process besides the game: its metrics and health over HTTP (and
+// whether promtool accepts them), the metrics port from its start-up line, and a hand dealt at one
+// of its desks.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +66,16 @@ inline HttpReply httpGet(unsigned short port, const std::string& path) {
 inline double sample(const std::string& metrics, const std::string& name) {
     const auto at = metrics.find("\n" + name + " ");
     return at == std::string::npos ? -1 : std::atof(metrics.c_str() + at + name.size() + 2);
+}
+
+// Whether promtool, as an operator would run it on a scrape, accepts the metrics text.
+inline bool promtoolAccepts(const std::string& metrics) {
+    const std::string file = "/tmp/cardhall-metrics." + std::to_string(getpid());
+    std::ofstream(file) << metrics;
+    const bool accepted =
+        std::system(("promtool check metrics < " + file + " > /dev/null 2>&1").c_str()) == 0;
+    std::remove(file.c_str());
+    return accepted;
 }
 
 // The port of a server's metrics responder, from its start-up line (0 when none).

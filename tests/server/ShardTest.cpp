@@ -17,6 +17,7 @@ using hallserver::testing::httpGet;
 using hallserver::testing::listeningPort;
 using hallserver::testing::metricsPort;
 using hallserver::testing::NetClient;
+using hallserver::testing::promtoolAccepts;
 using hallserver::testing::sample;
 using hallserver::testing::seatFour;
 
@@ -94,12 +95,14 @@ protected:
             shards_.push_back(std::make_unique<Child>(std::vector<std::string>{
                 CARDHALL_SERVER_BIN, "--port", std::to_string(port_), "--reuse-port", "--redis",
                 "127.0.0.1:" + std::to_string(redisPort_), "--shard-name", name(i), "--max-per-address", "0",
-                "--max-request-rate", "0", "--hall-idle-timeout", "600"}));
+                "--max-request-rate", "0", "--hall-idle-timeout", "600", "--metrics", "127.0.0.1:0"}));
             if (i == 0)
                 port_ = listeningPort(*shards_[0]);
             else
                 ASSERT_FALSE(shards_[i]->lineWith("listening on").empty());
             ASSERT_NE(port_, 0);
+            metrics_.push_back(metricsPort(*shards_[i]));
+            ASSERT_NE(metrics_.back(), 0);
         }
         // The kernel spreads the probes over the shards; each shard's key says how many it holds.
         for (int i = 0; i < kProbes; ++i) {
@@ -150,11 +153,30 @@ protected:
         return false;
     }
 
+    // Until every shard's metrics say its link to Redis is `connected` (1 or 0) and the hall's count
+    // it last read there is `total`, or the time is up.
+    bool everyShardsRedisLinkIs(int connected, int total, milliseconds within) {
+        const auto end = Clock::now() + within;
+        do {
+            bool all = true;
+            for (std::size_t i = 0; i < metrics_.size() && all; ++i) {
+                const std::string text = httpGet(metrics_[i], "/metrics").body;
+                all = sample(text, "cardhall_redis_connected") == connected &&
+                      sample(text, "cardhall_hall_online") == total;
+            }
+            if (all)
+                return true;
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (Clock::now() < end);
+        return false;
+    }
+
     std::string redisProgram_;
     unsigned short redisPort_ = 0;
     unsigned short port_ = 0;
     std::unique_ptr<Child> redis_;
     std::vector<std::unique_ptr<Child>> shards_;
+    std::vector<unsigned short> metrics_;  // each shard's metrics port
     std::vector<std::unique_ptr<NetClient>> probes_;
     std::vector<int> probesOn_;
 };
@@ -200,12 +222,18 @@ TEST_F(Shards, AKilledShardsPlayersLoseTheConnectionAndItDropsOutOfTheCount) {
     EXPECT_EQ(online(late), left + 1);
 }
 
+// The metrics tell the link's state and the count last read: promtool accepts them; with Redis gone
+// they say so and keep the last count; with Redis back, up and right again.
 TEST_F(Shards, WithoutRedisQueriesAreAnsweredAtOnceAndTheCountComesBackWithIt) {
     ASSERT_TRUE(everyProbeAnswers(kProbes, milliseconds(5000)));
+    EXPECT_TRUE(everyShardsRedisLinkIs(1, kProbes, milliseconds(3000)));
+    const std::string scrape = httpGet(metrics_[0], "/metrics").body;
+    EXPECT_TRUE(promtoolAccepts(scrape)) << scrape;
     kill(redis_->pid(), SIGKILL);
     redis_->wait();
-    // Each shard now answers its own count, at once.
-    std::this_thread::sleep_for(milliseconds(1500));
+    // Once a shard knows, it answers its own count, at once.
+    EXPECT_TRUE(everyShardsRedisLinkIs(0, kProbes, milliseconds(3000)))
+        << "a shard's metrics did not tell that Redis was away";
     for (std::size_t i = 0; i < probes_.size(); ++i) {
         const auto asked = Clock::now();
         const int count = online(*probes_[i]);
@@ -219,6 +247,7 @@ TEST_F(Shards, WithoutRedisQueriesAreAnsweredAtOnceAndTheCountComesBackWithIt) {
     const auto restarted = Clock::now();
     EXPECT_TRUE(everyProbeAnswers(kProbes, milliseconds(8000)))
         << "the count was not right 8 s after Redis came back";
+    EXPECT_TRUE(everyShardsRedisLinkIs(1, kProbes, milliseconds(3000)));
     RecordProperty("seconds_to_the_hall_count",
                    std::to_string(std::chrono::duration<double>(Clock::now() - restarted).count()));
     // One line per outage, not one per retry.
