@@ -3,9 +3,12 @@
 // or Redis dies.
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
+#include <sys/un.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "Child.h"
@@ -286,6 +289,67 @@ bool accepting(unsigned short port, int withinMs) {
     return false;
 }
 
+// Each server of HAProxy's backend `backend` and its state there ("UP", "DOWN" and so on) once a
+// check has answered, as HAProxy's own statistics on its stats socket say; empty when it does not
+// answer.
+std::map<std::string, std::string> proxiedServers(const std::string& statsSocket,
+                                                  const std::string& backend) {
+    std::map<std::string, std::string> states;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", statsSocket.c_str());
+    std::string text;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, "show stat\n", 10, MSG_NOSIGNAL) == 10) {
+        char chunk[4096];
+        pollfd p{fd, POLLIN, 0};
+        for (ssize_t n = 1; n > 0 && ::poll(&p, 1, 2000) > 0;) {
+            n = ::read(fd, chunk, sizeof chunk);
+            text.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        }
+    }
+    ::close(fd);
+    // CSV under a header line "# pxname,svname,...": the columns are found by name.
+    std::istringstream lines(text);
+    std::string line;
+    std::map<std::string, std::size_t> column;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line.rfind("# ", 0) == 0 ? line.substr(2) : line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            fields.push_back(cell);
+        if (line.rfind("# ", 0) == 0) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                column[fields[i]] = i;
+            continue;
+        }
+        const auto field = [&](const char* name) {
+            const auto at = column.find(name);
+            return at != column.end() && at->second < fields.size() ? fields[at->second] : std::string();
+        };
+        std::string checked = field("check_status");
+        if (checked.rfind("* ", 0) == 0)
+            checked.erase(0, 2);  // a check under way
+        if (field("pxname") == backend && !checked.empty() && checked.rfind("INI", 0) != 0 &&
+            field("svname") != "BACKEND")
+            states[field("svname")] = field("status");
+    }
+    return states;
+}
+
+// Until HAProxy's backend `backend` has exactly the servers and states `wanted`, or the time is up.
+bool proxyStatesAre(const std::string& statsSocket, const std::string& backend,
+                    const std::map<std::string, std::string>& wanted, milliseconds within) {
+    const auto end = Clock::now() + within;
+    do {
+        if (proxiedServers(statsSocket, backend) == wanted)
+            return true;
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (Clock::now() < end);
+    return false;
+}
+
 }  // namespace
 
 // Two shards on two ports behind a real HAProxy that checks their health: both take players, and
@@ -311,9 +375,11 @@ TEST(ShardProxy, NewPlayersGoToTheShardThatIsNotDraining) {
     }
     const unsigned short front = freePort();
     const std::string config = "/tmp/cardhall-haproxy." + std::to_string(getpid()) + ".cfg";
+    const std::string stats = "/tmp/cardhall-haproxy." + std::to_string(getpid()) + ".sock";
     {
         std::ofstream out(config);
-        out << "global\n    maxconn 1000\n"
+        out << "global\n    maxconn 1000\n    stats socket " << stats
+            << " level user\n"
                "defaults\n    mode tcp\n    timeout connect 2s\n    timeout client 1m\n    timeout server "
                "1m\n"
                "    retries 2\n    option redispatch\n"
@@ -326,10 +392,15 @@ TEST(ShardProxy, NewPlayersGoToTheShardThatIsNotDraining) {
             << shards[0].port << " check port " << shards[0].metrics
             << "\n    server b 127.0.0.1:" << shards[1].port << " check port " << shards[1].metrics << "\n";
     }
+    struct RemovedAtTheEnd {
+        std::string path;
+        ~RemovedAtTheEnd() { std::remove(path.c_str()); }
+    } statsRemoved{stats};
     Child proxy({haproxy, "-db", "-f", config});
     ASSERT_TRUE(accepting(front, 5000)) << "haproxy did not listen";
     std::remove(config.c_str());
-    std::this_thread::sleep_for(milliseconds(500));  // both checked healthy
+    ASSERT_TRUE(proxyStatesAre(stats, "shards", {{"a", "UP"}, {"b", "UP"}}, milliseconds(5000)))
+        << "HAProxy did not check both shards healthy";
 
     // Both take players: each shard, asked directly, counts its share and the one asking.
     std::vector<std::unique_ptr<NetClient>> players;
@@ -349,7 +420,8 @@ TEST(ShardProxy, NewPlayersGoToTheShardThatIsNotDraining) {
     auto seated = seatFour(shards[0].port);
     kill(shards[0].process->pid(), SIGTERM);
     ASSERT_FALSE(shards[0].process->lineWith("draining").empty());
-    std::this_thread::sleep_for(milliseconds(1000));  // several checks of 200 ms
+    ASSERT_TRUE(proxyStatesAre(stats, "shards", {{"a", "DOWN"}, {"b", "UP"}}, milliseconds(5000)))
+        << "HAProxy did not take the draining shard out";
     std::vector<std::unique_ptr<NetClient>> newcomers;
     for (int i = 0; i < 8; ++i) {
         newcomers.push_back(std::make_unique<NetClient>(front));
