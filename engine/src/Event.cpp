@@ -281,6 +281,8 @@ EventKeyboard::KeyCode keyCodeFromSdl(SDL_Keycode key) {
             return Key::KEY_M;
         case SDLK_p:
             return Key::KEY_P;
+        case SDLK_t:
+            return Key::KEY_T;
         case SDLK_LEFT:
             return Key::KEY_LEFT_ARROW;
         case SDLK_RIGHT:

@@ -16,6 +16,7 @@ void CDeskScene::onReadyClicked(Ref* /*sender*/, TouchEventType type) {
     if (type != TouchEventType::ENDED) {
         return;
     }
+    stopAutoPlay();
     m_readyButton->setVisible(false);
     m_readyButton->setEnabled(false);
     CMessageQueue::getInstance()->sendMessage(makeReadyRequest(m_desk, m_site));
@@ -29,6 +30,7 @@ void CDeskScene::onReturnClicked(Ref* /*sender*/, TouchEventType type) {
     if (type != TouchEventType::ENDED) {
         return;
     }
+    stopAutoPlay();
     if (m_isPlaying && !m_leaveWarned) {
         MessageBox("游戏还未结束，真的要退出吗？再次点击返回按钮将强制退出回到大厅！", "提醒");
         m_leaveWarned = true;
@@ -44,6 +46,11 @@ void CDeskScene::onNoputClicked(Ref* /*sender*/, TouchEventType type) {
     if (type != TouchEventType::ENDED) {
         return;
     }
+    stopAutoPlay();
+    passTurn();
+}
+
+void CDeskScene::passTurn() {
     if (m_lastPlay.empty()) {
         return;  // leading: there is nothing to pass on
     }
@@ -69,6 +76,11 @@ void CDeskScene::onPutClicked(Ref* /*sender*/, TouchEventType type) {
     if (type != TouchEventType::ENDED) {
         return;
     }
+    stopAutoPlay();
+    playRaisedCards();
+}
+
+void CDeskScene::playRaisedCards() {
     std::vector<int> selection;
     collectSelectedCards(selection);
     if (selection.empty() || !isPlayAllowed(m_lastPlay, selection)) {

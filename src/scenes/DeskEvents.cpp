@@ -78,6 +78,7 @@ void CDeskScene::pollMessage(float /*dt*/) {
         // Codes that name no card are left out of the hand.
         std::vector<int> codes = validCodes(msg->cards);
         sortCards(codes);
+        m_tally.dealt(static_cast<int>(codes.size()));
         for (std::size_t i = 0; i < codes.size(); ++i) {
             CardSprite* card = CardSprite::createWithCode(codes[i]);
             if (card == nullptr) {
@@ -117,6 +118,7 @@ void CDeskScene::pollMessage(float /*dt*/) {
             return;
         }
         m_deskScoreLabel->setString(std::to_string(msg->score));
+        m_tally.setTablePoints(msg->score);
         if (msg->per != -1) {
             showPlay(msg);
         }
@@ -125,6 +127,7 @@ void CDeskScene::pollMessage(float /*dt*/) {
         }
     } else if (opt == "score") {
         // The left number of the plate is always the own team's: seats 0 and 2 score in p0.
+        m_tally.setTeamPoints(msg->p0, msg->p1);
         const bool evenSeat = m_site % 2 == 0;
         m_teamScoreLabel->setString(evenSeat ? msg->p0 : msg->p1);
         m_rivalScoreLabel->setString(evenSeat ? msg->p1 : msg->p0);
@@ -196,6 +199,7 @@ void CDeskScene::showPlay(std::shared_ptr<stMsg> msg) {
     seat->countdownLabel->setVisible(false);
     // Codes that name no card are neither drawn nor kept as the play to beat.
     const std::vector<int> codes = validCodes(msg->cards);
+    m_tally.moved(msg->per, codes, msg->surplus);
     if (msg->per == m_site) {
         followOwnPlay(codes);
     }
@@ -253,6 +257,7 @@ void CDeskScene::startTurn(std::shared_ptr<stMsg> msg) {
         m_putButton->setEnabled(true);
         resetHint();
         updateHintButton();
+        scheduleAutoMove();
     } else {
         hideTurnButtons();
     }

@@ -21,6 +21,7 @@ void CDeskScene::onHintClicked(Ref* /*sender*/, TouchEventType type) {
     if (type != TouchEventType::ENDED) {
         return;
     }
+    stopAutoPlay();
     // The hand and the play to beat stay as they are for the whole turn: search once.
     if (!m_hintSearched) {
         std::vector<int> hand;
@@ -31,28 +32,15 @@ void CDeskScene::onHintClicked(Ref* /*sender*/, TouchEventType type) {
         m_hintSearched = true;
         m_hintNext = 0;
     }
-    for (CardSprite* card : m_handCards) {
-        card->selected = false;
-        card->setPosition(Vec2(card->getPositionX(), kHandY));
-    }
     if (m_hintPlays.empty()) {
+        raiseOnly({});
         m_hintNote->setVisible(true);
         // A press while the note is up shows it for the full time again.
         unschedule(CC_SCHEDULE_SELECTOR(CDeskScene::hideHintNote));
         scheduleOnce(CC_SCHEDULE_SELECTOR(CDeskScene::hideHintNote), kHintNoteSeconds);
         return;
     }
-    // Raise one card per code of the play, each the leftmost of its code not raised yet, so that
-    // copies of one code take as many cards.
-    for (int code : m_hintPlays[m_hintNext]) {
-        for (CardSprite* card : m_handCards) {
-            if (card->cardCode == code && !card->selected) {
-                card->selected = true;
-                card->setPosition(Vec2(card->getPositionX(), kRaisedY));
-                break;
-            }
-        }
-    }
+    raiseOnly(m_hintPlays[m_hintNext]);
     m_hintNext = (m_hintNext + 1) % m_hintPlays.size();
 }
 

@@ -54,6 +54,9 @@ void CDeskScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
         case Key::KEY_M:
             AudioEngine::getInstance()->toggleMuted();
             break;
+        case Key::KEY_T:
+            toggleAutoPlay();
+            break;
         case Key::KEY_F1:
             CHelpPage::openOver(this);  // the page takes the keys from here until it closes
             break;
@@ -64,10 +67,12 @@ void CDeskScene::onKeyPressed(EventKeyboard::KeyCode key, Event* /*event*/) {
             moveFocus(1);
             break;
         case Key::KEY_UP_ARROW:
-            setFocusedRaised(true);
-            break;
         case Key::KEY_DOWN_ARROW:
-            setFocusedRaised(false);
+            // As a tap on the card: the player takes the seat back from auto-play.
+            if (focusedCard() != nullptr) {
+                stopAutoPlay();
+            }
+            setFocusedRaised(key == Key::KEY_UP_ARROW);
             break;
         default:
             break;

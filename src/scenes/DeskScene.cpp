@@ -145,6 +145,14 @@ bool CDeskScene::init() {
     m_reconnectNote->setVisible(false);
     addChild(m_reconnectNote, 3);
 
+    // Left of the play button, across from the own countdown: clear of the hand, the buttons and the
+    // own played row.
+    m_autoPlayLabel = makeLabel("托管中", 24);
+    m_autoPlayLabel->setColor(Color3B::YELLOW);
+    m_autoPlayLabel->setPosition(Vec2(w / 2 - 300, 200));
+    m_autoPlayLabel->setVisible(false);
+    addChild(m_autoPlayLabel, 3);
+
     auto* scorePlate = makeFrameSprite("score");
     const Size plate = scorePlate->getContentSize();
     scorePlate->setPosition(Vec2(plate.width / 2, h - plate.height / 2));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cocos2d.h"
+#include "scenes/DeskTally.h"
 #include "ui/CocosGUI.h"
 
 class CardSprite;
@@ -75,8 +77,9 @@ public:
     // each further press of the same turn the next stronger one; with none, a short note instead.
     void onHintClicked(cocos2d::Ref* sender, TouchEventType type);
     // Keys: Space or Enter is the main button (ready before a hand, play on the own turn), P passes,
-    // H hints, Escape returns, each only where its button would take a click; M mutes. Left and
-    // Right move the focus over the hand, Up raises the focused card and Down lowers it.
+    // H hints, Escape returns, each only where its button would take a click; M mutes; T turns
+    // auto-play on and off. Left and Right move the focus over the hand, Up raises the focused card
+    // and Down lowers it.
     void onKeyPressed(cocos2d::EventKeyboard::KeyCode key, cocos2d::Event* event);
     // The card the arrow keys act on: the leftmost after every deal and change of the hand.
     std::size_t focusIndex() const { return m_focusIndex; }
@@ -85,6 +88,15 @@ public:
 
     // Seconds that the note "nothing beats the table" stays up.
     static constexpr float kHintNoteSeconds = 2.0f;
+
+    // Auto-play (DeskAutoPlay.cpp): while it is on, the strong bot's move for the own seat goes out
+    // kAutoPlayDelay seconds into each own turn, as a click on play or pass would send it, and a label
+    // says so. A click on a card or a button, or the key again, turns it off.
+    void toggleAutoPlay();
+    void stopAutoPlay();
+    bool autoPlayOn() const { return m_autoPlay; }
+    cocos2d::Label* autoPlayLabel() const { return m_autoPlayLabel; }
+    static constexpr float kAutoPlayDelay = 1.0f;
 
     // Read-only views of the desk's state, for tests and tools.
     cocos2d::ui::Button* returnButton() const { return m_returnButton; }
@@ -130,6 +142,15 @@ private:
     // made to match: the reported cards leave it, and a play of ours that the server did not take
     // comes back.
     void followOwnPlay(const std::vector<int>& played);
+    // The own turn's two moves, as the play and pass buttons make them: the raised cards (a box when
+    // they make no play that may follow) and a pass (none on a lead).
+    void playRaisedCards();
+    void passTurn();
+    // Raises the cards of `codes` and lowers the rest.
+    void raiseOnly(const std::vector<int>& codes);
+    // Auto-play's move, due kAutoPlayDelay seconds into the own turn.
+    void scheduleAutoMove();
+    void autoMove(float dt);
     // Notes the play (empty: a pass) just sent for the own seat, until the server reports it.
     void notePlaySent(const std::vector<int>& cards);
     // Removes, for each code, the leftmost hand card of that code; true when any card went.
@@ -186,4 +207,9 @@ private:
     std::size_t m_focusIndex = 0;
     bool m_focusShown = false;
     cocos2d::Label* m_focusMark = nullptr;
+    // What auto-play's bot needs to know beyond the hand and the play to beat.
+    DeskTally m_tally;
+    bool m_autoPlay = false;
+    cocos2d::Label* m_autoPlayLabel = nullptr;
+    std::uint64_t m_autoPlaySeed = 0;  // drawn at the first decision
 };

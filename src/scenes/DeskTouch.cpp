@@ -33,6 +33,7 @@ bool CDeskScene::onTouchBegan(Touch* touch, Event* /*event*/) {
             break;
         }
         if (box.containsPoint(p)) {
+            stopAutoPlay();  // the player takes the seat back
             m_lastTouchedCard = card;
             if (card->selected) {
                 lower(card);

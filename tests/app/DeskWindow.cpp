@@ -75,11 +75,14 @@ void Observer::look() {
         now.playShown = desk->putButton()->isVisible();
         now.hintShown = desk->hintButton()->isVisible();
         now.notice = desk->reconnectNote()->isVisible();
+        now.autoPlay = desk->autoPlayLabel()->isVisible();
         for (const CardSprite* card : desk->handCards()) {
             now.hand.push_back(card->cardCode);
             if (card->getPositionY() == CDeskScene::kRaisedY) {
                 now.raised.push_back(card->cardCode);
             }
+            now.lastCardX = card->getPositionX();
+            now.lastCardY = card->getPositionY();
         }
     }
     if (m_shotWanted && m_shotWanted(now)) {

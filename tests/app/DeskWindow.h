@@ -48,8 +48,12 @@ struct Seen {
     bool hintShown = false;      // the hint button stands between play and pass
     bool boxOpen = false;        // a message box is shown
     bool notice = false;         // "正在重新连接…"
+    bool autoPlay = false;       // "托管中"
     std::vector<int> hand;
     std::vector<int> raised;
+    // The middle of the rightmost hand card, the one drawn whole (design points).
+    float lastCardX = 0;
+    float lastCardY = 0;
 };
 
 class Observer {

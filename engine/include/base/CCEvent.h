@@ -71,6 +71,7 @@ public:
         KEY_H,
         KEY_M,
         KEY_P,
+        KEY_T,
         KEY_LEFT_ARROW,
         KEY_RIGHT_ARROW,
         KEY_UP_ARROW,
