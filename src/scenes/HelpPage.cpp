@@ -32,7 +32,7 @@ const char kText[] =
     "一轮：其他人都不出时，最后出牌的人赢得本轮的分并先出下一轮；已出完牌则由队友先出。\n"
     "分数：5为5分，10和K为10分。一队两人都出完牌时本局结束，分多的一队获胜。\n"
     "按键：空格或回车 出牌或准备，P 不出，H 提示，左右键 选牌，上下键 提起或放下，"
-    "Esc 返回，M 声音，F11 全屏，F1 帮助。";
+    "T 托管（电脑代打，点牌或按钮即取消），Esc 返回，M 声音，F11 全屏，F1 帮助。";
 
 Label* textLabel(const std::string& text, float size, float width, TextHAlignment align) {
     return Label::createWithTTF(text, "fonts/arial.ttf", size, Size(width, 0), align, TextVAlignment::TOP);
