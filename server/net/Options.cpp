@@ -11,6 +11,7 @@ namespace {
 
 using cmdline::flag;
 using cmdline::readCount;
+using cmdline::text;
 using cmdline::valued;
 
 Micros toMicros(double seconds) {
@@ -74,11 +75,7 @@ bool splitAddressPort(const std::string& text, std::string& address, unsigned sh
 cmdline::OptionTable serverOptionTable(ServerOptions& o) {
     cmdline::OptionTable table(cmdline::versionLine("cardhall-server"));
     const cmdline::Option options[] = {
-        valued("--bind", "ADDRESS", "address to listen on (127.0.0.1)",
-               [&o](const std::string& v) {
-                   o.net.bind = v;  // checked when listening
-                   return true;
-               }),
+        text("--bind", "ADDRESS", "address to listen on (127.0.0.1)", o.net.bind),  // checked when listening
         valued("--port", "N", "TCP port, 0 for any free one (9999)",
                [&o](const std::string& v) { return readCount(v, 0, 65535, o.net.port); }),
         flag("--bots", "fill empty seats next to a human with bots", o.game.bots),
@@ -153,18 +150,10 @@ cmdline::OptionTable botOptionTable(BotOptions& o) {
     const cmdline::Option options[] = {
         valued("--count", "N", "number of players to run (4)",
                [&o](const std::string& v) { return readCount(v, 1, 100000, o.count); }),
-        valued("--host", "ADDRESS", "server address (127.0.0.1)",
-               [&o](const std::string& v) {
-                   o.host = v;
-                   return true;
-               }),
+        text("--host", "ADDRESS", "server address (127.0.0.1)", o.host),
         valued("--port", "N", "server port (9999)",
                [&o](const std::string& v) { return readCount(v, 1, 65535, o.port); }),
-        valued("--from", "ADDRESS", "local address to connect from (the system's choice)",
-               [&o](const std::string& v) {
-                   o.from = v;
-                   return true;
-               }),
+        text("--from", "ADDRESS", "local address to connect from (the system's choice)", o.from),
         valued("--bot-move-time", "MIN,MAX", "seconds per move (0.5,1.5)",
                [&o](const std::string& v) { return toMoveTimes(v, o.moveMin, o.moveMax); }),
         valued("--strategy", "LEVEL", "how the players play: simple, planner or strong (simple)",
@@ -173,12 +162,8 @@ cmdline::OptionTable botOptionTable(BotOptions& o) {
                [&o](const std::string& v) { return toDouble(v, o.duration); }),
         valued("--warmup", "SECONDS", "leave the first seconds out of the move times (0)",
                [&o](const std::string& v) { return toDouble(v, o.warmup); }),
-        valued("--latency-file", "PATH",
-               "write each counted move as its send time and its time to the report (us)",
-               [&o](const std::string& v) {
-                   o.latencyFile = v;
-                   return true;
-               }),
+        text("--latency-file", "PATH",
+             "write each counted move as its send time and its time to the report (us)", o.latencyFile),
         valued("--seed", "N", "seed of the players' timing (1)",
                [&o](const std::string& v) { return readCount(v, 0, UINT64_MAX, o.seed); }),
         valued("--log-level", "LEVEL", "error, warn, info, debug or off (warn)",
