@@ -75,7 +75,10 @@ TcpServer::TcpServer(asio::io_context& io, const NetConfig& net, const ServerCon
       acceptRetry_(io),
       epoch_(std::chrono::steady_clock::now()),
       drainTimer_(io) {
-    if (game.bots && game.botLevel == bots::Level::Strong) {
+    // Not only seat-fillers think: any server holds a seat whose player dropped during a hand, and a
+    // look-ahead decided on the loop would hold up every desk (a few hundred players dropping at once
+    // stalled the others' moves for 0.4 s).
+    if (game.botLevel == bots::Level::Strong) {
         // Each answer is handed to the game on the loop's thread, in time for the bot's move.
         thinker_ = std::make_unique<BotThinker>(
             [this] { asio::post(io_, [this] { game_.botMovesReady(thinker_->take()); }); });

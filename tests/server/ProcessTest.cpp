@@ -180,8 +180,10 @@ TEST(ServerProcess, KilledBotProcessFreesAllItsSeatsAndOtherDesksPlayOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their "add" requests
     const std::string latencies = "/tmp/cardhall_kill_test." + std::to_string(getpid());
     const auto othersStarted = std::chrono::steady_clock::now();
+    // The eight play until told to stop (the duration only bounds a test that fails early), so that
+    // a slow build's server, still closing the 500 connections, does not see them go first.
     Child others({CARDHALL_BOT_BIN, "--count", "8", "--port", port, "--bot-move-time", "0.005,0.01",
-                  "--duration", "6", "--latency-file", latencies},
+                  "--duration", "60", "--latency-file", latencies},
                  true);
     ASSERT_TRUE(waitForOnline(probe, 509, 10));
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -196,6 +198,8 @@ TEST(ServerProcess, KilledBotProcessFreesAllItsSeatsAndOtherDesksPlayOn) {
     EXPECT_NE(seat->find("\"desk\":\"1\""), std::string::npos) << *seat;
     EXPECT_NE(seat->find("\"site\":\"0\""), std::string::npos) << *seat;
     // The other eight played on, without a failure, well after the kill.
+    std::this_thread::sleep_until(killedAt + std::chrono::seconds(3));
+    kill(others.pid(), SIGTERM);
     const std::string figures = others.lineWith("players=", 20000);
     EXPECT_NE(figures.find("players=8 connected=8 failed=0 protocol_errors=0"), std::string::npos) << figures;
     EXPECT_EQ(others.wait(), 0);
