@@ -19,13 +19,6 @@ const char kPass[] = R"({"opt":"game","desk":3,"site":1,"cards":""})";
 
 class DeskAutoPlayTest : public SceneTest {
 protected:
-    CDeskScene* readyDesk() {
-        CDeskScene* desk = openDesk(3, 1);
-        desk->onReadyClicked(nullptr, kEnded);
-        EXPECT_EQ(nextRequest(), R"({"opt":"change","type":"ready","desk":3,"site":1})");
-        return desk;
-    }
-
     static void turnOn(CDeskScene* desk) {
         cct::keyPress(Key::KEY_T);
         EXPECT_TRUE(desk->autoPlayOn());

@@ -115,10 +115,7 @@ TEST_F(DeskHandSyncTest, TheHandFollowsWhatTheServerReportsForTheOwnSeat) {
 }
 
 TEST_F(DeskHandSyncTest, AnotherSeatsTurnTakesTheOwnButtonsAndKeysAway) {
-    CDeskScene* desk = openDesk(3, 1);
-    desk->onReadyClicked(nullptr, kEnded);
-    EXPECT_EQ(nextRequest(), R"({"opt":"change","type":"ready","desk":3,"site":1})");
-    ownTurn(desk, "8,12,13,16", "5");
+    CDeskScene* desk = readyAtOwnTurn("8,12,13,16", "5");
     ASSERT_TRUE(turnButtonsShown(desk));
     // The server's clock ran out for the seat and it moved on without a word from this desk.
     deliver(desk, gameMsg({1, "", "20", 2, 0, 0}));

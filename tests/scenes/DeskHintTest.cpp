@@ -17,15 +17,6 @@ const Vec2 kPlay{412, 170};
 
 class DeskHintTest : public SceneTest {
 protected:
-    // A desk whose player has pressed ready (the request is taken off the wire), at its own turn.
-    CDeskScene* readyAtOwnTurn(const std::string& hand, const std::string& lastPlay = "") {
-        CDeskScene* desk = openDesk(3, 1);
-        desk->onReadyClicked(nullptr, kEnded);
-        EXPECT_EQ(nextRequest(), R"({"opt":"change","type":"ready","desk":3,"site":1})");
-        ownTurn(desk, hand, lastPlay);
-        return desk;
-    }
-
     // The codes of the raised cards; every card is either raised and selected or lowered and not.
     static std::vector<int> raised(CDeskScene* desk) {
         std::vector<int> codes;

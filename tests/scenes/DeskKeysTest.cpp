@@ -14,14 +14,6 @@ const char kReadyRequest[] = R"({"opt":"change","type":"ready","desk":3,"site":1
 
 class DeskKeysTest : public SceneTest {
 protected:
-    CDeskScene* readyAtOwnTurn(const std::string& hand, const std::string& lastPlay = "") {
-        CDeskScene* desk = openDesk(3, 1);
-        desk->onReadyClicked(nullptr, kEnded);
-        EXPECT_EQ(nextRequest(), kReadyRequest);
-        ownTurn(desk, hand, lastPlay);
-        return desk;
-    }
-
     static void keys(std::initializer_list<Key> presses) {
         for (Key key : presses) {
             cct::keyPress(key);

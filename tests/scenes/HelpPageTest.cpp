@@ -100,10 +100,7 @@ TEST_F(HelpPageTest, WhileOpenTheKeysAndClicksGoToThePage) {
 }
 
 TEST_F(HelpPageTest, TheDeskGoesOnUnderThePage) {
-    CDeskScene* desk = openDesk(3, 1);
-    desk->onReadyClicked(nullptr, CDeskScene::TouchEventType::ENDED);
-    EXPECT_EQ(nextRequest(), R"({"opt":"change","type":"ready","desk":3,"site":1})");
-    ownTurn(desk, "8,12,13", "4");
+    CDeskScene* desk = readyAtOwnTurn("8,12,13", "4");
     cct::keyPress(Key::KEY_F1);
     ASSERT_NE(CHelpPage::openOn(desk), nullptr);
     const std::string shown = countdown(desk);

@@ -198,6 +198,21 @@ protected:
         return runningLayer<CDeskScene>();
     }
 
+    // Desk 3 with the own seat 1, whose player has pressed ready (the request is taken off the wire).
+    CDeskScene* readyDesk() {
+        CDeskScene* desk = openDesk(3, 1);
+        desk->onReadyClicked(nullptr, CDeskScene::TouchEventType::ENDED);
+        EXPECT_EQ(nextRequest(), R"({"opt":"change","type":"ready","desk":3,"site":1})");
+        return desk;
+    }
+
+    // The same desk at its own turn (see ownTurn).
+    CDeskScene* readyAtOwnTurn(const std::string& hand, const std::string& lastPlay = "") {
+        CDeskScene* desk = readyDesk();
+        ownTurn(desk, hand, lastPlay);
+        return desk;
+    }
+
     // Queues one message and lets the desk take it, as its tick would.
     static void deliver(CDeskScene* desk, std::shared_ptr<stMsg> msg) {
         queue()->pushMessage(std::move(msg));
