@@ -35,6 +35,14 @@ public:
         family(name, type, help);
         sample(name, value);
     }
+    // A counter family with one sample per reason, labelled reason="...".
+    template <std::size_t N>
+    void byReason(const char* name, const char* help, const std::array<std::uint64_t, N>& counts,
+                  const char* const (&labels)[N]) {
+        family(name, "counter", help);
+        for (std::size_t i = 0; i < N; ++i)
+            sample(name, static_cast<double>(counts[i]), std::string("reason=\"") + labels[i] + "\"");
+    }
     std::string take() { return std::move(text_); }
 
 private:
@@ -75,14 +83,9 @@ std::string renderMetrics(const MetricsSnapshot& s) {
              static_cast<double>(s.framesIn));
     w.single("cardhall_frames_sent_total", "counter", "Message frames queued for sending.",
              static_cast<double>(s.framesOut));
-    w.family("cardhall_refusals_total", "counter", "Connections closed right after the accept, by reason.");
-    for (std::size_t i = 0; i < s.refusals.size(); ++i)
-        w.sample("cardhall_refusals_total", static_cast<double>(s.refusals[i]),
-                 std::string("reason=\"") + kRefusalLabels[i] + "\"");
-    w.family("cardhall_closes_total", "counter", "Connections closed, by reason.");
-    for (std::size_t i = 0; i < s.closes.size(); ++i)
-        w.sample("cardhall_closes_total", static_cast<double>(s.closes[i]),
-                 std::string("reason=\"") + kCloseLabels[i] + "\"");
+    w.byReason("cardhall_refusals_total", "Connections closed right after the accept, by reason.", s.refusals,
+               kRefusalLabels);
+    w.byReason("cardhall_closes_total", "Connections closed, by reason.", s.closes, kCloseLabels);
     w.single("cardhall_event_loop_lag_seconds", "gauge",
              "How late the event loop ran its last periodic check.", s.loopLagSeconds);
     w.single("cardhall_event_loop_lag_max_seconds", "gauge", "The worst event loop lag of the last minute.",
