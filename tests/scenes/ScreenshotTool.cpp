@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,6 +192,12 @@ int main(int argc, char** argv) {
         g_nameSuffix = text;
     }
     const std::string out = folders[0];
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
+    if (made) {
+        std::fprintf(stderr, "scenes-screenshots: cannot make %s: %s\n", out.c_str(), made.message().c_str());
+        return 1;
+    }
     const std::string assets = folders.size() > 1 ? folders[1] : CARDHALL_TEST_ASSETS;
     // Boxes are recorded (closed at once) until the last screenshot, which shows one.
     auto boxes = std::make_unique<cct::MessageBoxRecorder>();
