@@ -1,6 +1,5 @@
 #include "scenes/DeskTally.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "rules/CardRules.h"
