@@ -15,16 +15,6 @@ protected:
         s_hallTickCount = 1;
     }
 
-    // Runs a fresh hall the way start-up does and takes the query it sends at once.
-    CHallScene* openHall() {
-        cocos2d::Scene* scene = cocos2d::Scene::create();
-        scene->addChild(CHallScene::create());
-        cocos2d::Director::getInstance()->runWithScene(scene);
-        cct::step(1);
-        EXPECT_EQ(nextRequest(), R"({"opt":"query"})");
-        return runningLayer<CHallScene>();
-    }
-
     static const Vec2 kButton;
 };
 

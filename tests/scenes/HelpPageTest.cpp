@@ -29,14 +29,10 @@ std::string picture() {
 
 class HelpPageTest : public SceneTest {
 protected:
-    cocos2d::Node* openHall() {
+    // Each test's hall sends its query at its first tick.
+    void SetUp() override {
+        SceneTest::SetUp();
         s_hallTickCount = 1;
-        cocos2d::Scene* scene = cocos2d::Scene::create();
-        scene->addChild(CHallScene::create());
-        cocos2d::Director::getInstance()->runWithScene(scene);
-        cct::step(1);
-        EXPECT_EQ(nextRequest(), R"({"opt":"query"})");
-        return runningLayer<CHallScene>();
     }
 
     // The countdown shown at the desk (the one running), or "" when none is.
@@ -55,7 +51,7 @@ TEST_F(HelpPageTest, F1OpensThePageAndF1OrEscapeLeavesTheScreenAsItWas) {
         for (Key closing : {Key::KEY_F1, Key::KEY_ESCAPE}) {
             SCOPED_TRACE(std::string(atDesk ? "desk" : "hall") +
                          (closing == Key::KEY_F1 ? ", F1" : ", Escape"));
-            cocos2d::Node* screen = atDesk ? openDesk(3, 1) : openHall();
+            cocos2d::Node* screen = atDesk ? static_cast<cocos2d::Node*>(openDesk(3, 1)) : openHall();
             ASSERT_NE(screen, nullptr);
             const std::string before = picture();
             cct::keyPress(Key::KEY_F1);
@@ -72,7 +68,7 @@ TEST_F(HelpPageTest, F1OpensThePageAndF1OrEscapeLeavesTheScreenAsItWas) {
 }
 
 TEST_F(HelpPageTest, WhileOpenTheKeysAndClicksGoToThePage) {
-    CHallScene* hall = dynamic_cast<CHallScene*>(openHall());
+    CHallScene* hall = openHall();
     ASSERT_NE(hall, nullptr);
     cct::keyPress(Key::KEY_F1);
     for (Key key : {Key::KEY_ENTER, Key::KEY_SPACE, Key::KEY_M, Key::KEY_F1}) {

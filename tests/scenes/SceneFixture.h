@@ -187,6 +187,18 @@ protected:
         return dynamic_cast<T*>(scene->getChildren().front());
     }
 
+    // Runs a fresh hall the way start-up does and takes the query it sends at its first tick (the
+    // tick counter is shared by every hall of the process: a test that needs that query starts it at
+    // 1 first).
+    CHallScene* openHall() {
+        cocos2d::Scene* scene = cocos2d::Scene::create();
+        scene->addChild(CHallScene::create());
+        cocos2d::Director::getInstance()->runWithScene(scene);
+        cocos2d::testing::step(1);
+        EXPECT_EQ(nextRequest(), R"({"opt":"query"})");
+        return runningLayer<CHallScene>();
+    }
+
     // A desk shown the way the hall shows it, for desk number `desk` and own seat `site`.
     CDeskScene* openDesk(int desk, int site, const std::string& name = "me") {
         cocos2d::Scene* scene = cocos2d::Scene::create();
