@@ -16,6 +16,10 @@ constexpr int kConnectWindow = 128;
 // keeps asking for answers (every "timeout" asks for an "add") and never reads them would otherwise
 // grow the queue without end; past this the connection is given up.
 constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
+// The kernel's own send buffer per connection. Left to itself it grows to megabytes on a fast link;
+// thousands of bots in one process would hold that much each, and a server that stops reading would
+// fill megabytes before the limit above is reached. Requests are small, so this is plenty.
+constexpr int kSendBufferBytes = 64 * 1024;
 }  // namespace
 
 BotSwarm::BotSwarm(asio::io_context& io, const BotOptions& options)
@@ -103,6 +107,7 @@ void BotSwarm::connectNext() {
         } else {
             asio::error_code ignored;
             p->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            p->socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ignored);
             p->open = true;
             ++connected_;
             p->bot.start(now());

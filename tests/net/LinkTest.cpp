@@ -389,7 +389,9 @@ TEST_F(Link, FloodingServerCannotFillTheClientsMemory) {
     resetPeakMemory();
 #endif
     connect();
-    const std::uint64_t written = server.flood(frame(numberedQuery(1)), Ms(5000));
+    // The flood ends when the client closes, in about two seconds under a sanitizer; the limit is
+    // for a slow machine.
+    const std::uint64_t written = server.flood(frame(numberedQuery(1)), Ms(30000));
     ASSERT_TRUE(waitForReceptionEnd());
     EXPECT_GT(written, CMessageQueue::kMaxQueuedMessages);
     EXPECT_EQ(queue()->queuedCount(), CMessageQueue::kMaxQueuedMessages);

@@ -26,8 +26,8 @@ TEST(BotSwarmLink, ServerThatNeverReadsTheRequestsLosesTheBot) {
     std::thread loop([&] { io.run(); });
 
     EXPECT_TRUE(server.acceptClient());
-    // The bot's own send buffer takes megabytes before its queue fills: under a sanitizer that is
-    // many seconds of reading, hence the generous limit.
+    // Some ten thousand answers fill the bot's send buffer and its queue; under a sanitizer that is
+    // seconds of reading, hence the generous limit.
     const std::uint64_t written =
         server.flood(ScriptedServer::frame(addMessage(2147483647, 3, "x")), Ms(60000));
     EXPECT_TRUE(server.clientClosed()) << "the bot still reads after " << written << " messages";
