@@ -59,7 +59,7 @@ cmdline::OptionTable optionTable(Settings& s) {
         cmdline::count("--seed", "S", "seed of the deals and the bots (1)", 0, UINT64_MAX, s.seed),
         level("--a", "team A's strategy: simple, planner or strong (strong)", s.a),
         level("--b", "team B's strategy (simple)", s.b),
-        cmdline::count("--look-deals", "N", "the look-ahead's deals of the unseen cards per decision (24)", 1,
+        cmdline::count("--look-deals", "N", "the look-ahead's deals of the unseen cards per decision (64)", 1,
                        100000, s.budget.deals),
         cmdline::count("--look-choices", "N", "the look-ahead's most candidate plays per decision (4)", 1,
                        100000, s.budget.maxChoices),

@@ -16,7 +16,7 @@
 namespace bots {
 
 struct LookAheadBudget {
-    int deals = 24;          // determinizations per decision, each playing out every choice
+    int deals = 64;          // determinizations per decision, each playing out every choice
     int maxChoices = 4;      // the planner's choices weighed
     double maxCpuMs = 40.0;  // stop early past this much CPU time for one decision
 };
