@@ -1,12 +1,8 @@
 #include "SceneFixture.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
 
 namespace {
-
-constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
 
 class DeskActionsTest : public SceneTest {
 protected:

@@ -8,13 +8,9 @@
 #include "rules/PlaySearch.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
-using Key = cocos2d::EventKeyboard::KeyCode;
 
 namespace {
 
-constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
 const char kPass[] = R"({"opt":"game","desk":3,"site":1,"cards":""})";
 
 class DeskAutoPlayTest : public SceneTest {

@@ -3,13 +3,8 @@
 #include "SceneFixture.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
 
 namespace {
-
-constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
-using Key = cocos2d::EventKeyboard::KeyCode;
 
 class DeskHandSyncTest : public SceneTest {
 protected:

@@ -5,13 +5,9 @@
 #include "SceneFixture.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
-using Key = cocos2d::EventKeyboard::KeyCode;
 
 namespace {
 
-constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
 const Vec2 kHint{512, 170};
 const Vec2 kPlay{412, 170};
 

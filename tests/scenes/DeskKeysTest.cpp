@@ -3,13 +3,9 @@
 #include "SceneFixture.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
-using Key = cocos2d::EventKeyboard::KeyCode;
 
 namespace {
 
-constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
 const char kReadyRequest[] = R"({"opt":"change","type":"ready","desk":3,"site":1})";
 
 class DeskKeysTest : public SceneTest {

@@ -4,7 +4,6 @@
 #include "scenes/DeskSounds.h"
 
 using namespace scenetest;
-namespace cct = cocos2d::testing;
 
 namespace {
 

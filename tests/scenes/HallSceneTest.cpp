@@ -1,8 +1,6 @@
 #include "SceneFixture.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include "scenes/HelpPage.h"
 
 using namespace scenetest;
-using cocos2d::Vec2;
-namespace cct = cocos2d::testing;
-using Key = cocos2d::EventKeyboard::KeyCode;
 
 namespace {
 

@@ -25,6 +25,12 @@
 
 namespace scenetest {
 
+// Names every scene test uses.
+using cocos2d::Vec2;
+namespace cct = cocos2d::testing;
+using Key = cocos2d::EventKeyboard::KeyCode;
+constexpr auto kEnded = CDeskScene::TouchEventType::ENDED;
+
 using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 // Frames of 1/60 s that make up one 0.1 s tick of the scenes' message handlers.
